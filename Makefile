@@ -1,0 +1,46 @@
+# The two set-up commands of the README, and the few more the developers use.
+#   make run            install what is missing, build, launch the invitation
+#   make test           install what is missing (test tools too), build, run the whole suite headless
+#   make assets         regenerate every file in assets/ from its source in tools/
+#   make bench          run the frame benchmark under a virtual X server
+#   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+JOBS       ?= $(shell nproc)
+XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24"
+# Configured without rule messages, so an up-to-date build prints nothing.
+CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
+COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
+
+.PHONY: run test assets bench test-sanitize
+
+run:
+	@scripts/install-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD))
+	@if [ -x $(BUILD)/quorel-invitation ]; then $(BUILD)/quorel-invitation; \
+	 else echo "make run: built; the invitation program does not exist yet."; fi
+
+test:
+	@scripts/install-deps --test
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD))
+	@cd $(BUILD) && ALSOFT_DRIVERS=null $(XVFB) ctest --output-on-failure -j2
+
+assets:
+	@scripts/install-deps --test
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),assets)
+
+bench:
+	@scripts/install-deps --test
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),frame_bench)
+	@ALSOFT_DRIVERS=null $(XVFB) $(BUILD)/bench/frame_bench
+
+test-sanitize:
+	@scripts/install-deps --test
+	@[ -f $(SAN_BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(SAN_BUILD),-DQUOREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+	@$(call COMPILE,$(SAN_BUILD))
+	@scripts/test-sanitize $(SAN_BUILD)
