@@ -1,0 +1,33 @@
+#include "AssetLoading.hpp"
+
+#include "EmbeddedBlob.hpp"
+#include "Invitation.hpp"
+#include "Stage.hpp"
+
+#include <SFML/Graphics/Font.hpp>
+
+#include <cstddef>
+
+void Stage::loadMusic()
+{
+    if (musicBuffer.loadFromMemory(musicAsset.bytes, static_cast<std::size_t>(musicAsset.size)))
+        music.setBuffer(musicBuffer);
+    else
+        scene = 0;
+}
+
+void loadFont(sf::Font& font)
+{
+    // The font reads glyphs from these bytes whenever it first renders one: static storage.
+    font.loadFromMemory(fontAsset.bytes, static_cast<std::size_t>(fontAsset.size));
+}
+
+void loadIntro(Invitation& show)
+{
+    if (!show.introBuffer.loadFromMemory(introAsset.bytes, static_cast<std::size_t>(introAsset.size))) {
+        show.scene = 0;
+        return;
+    }
+    show.intro.setBuffer(show.introBuffer);
+    loadFont(show.font);
+}

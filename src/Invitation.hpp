@@ -1,0 +1,50 @@
+#pragma once
+
+#include "SoundClock.hpp"
+#include "Stage.hpp"
+
+#include <SFML/Audio/Sound.hpp>
+#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/Graphics/Font.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The show object of the show phase: the intro track, the font, every text of the show and the
+// timeline of scenes that runScene plays, one frame per call.
+class Invitation : public Stage {
+public:
+    explicit Invitation(sf::RenderWindow* window);
+
+    // Beats of the main track since it started, read afresh from its playing offset at every call.
+    double beats() const;
+    // Draws the scenes of the current state; the scenes themselves move the state on.
+    void runScene();
+
+    void drawWordReveal();
+    void drawRefusalWords();
+    void drawHelloText();
+    void drawEventTitle();
+    void drawRasterBars();
+    void drawGreetings();
+    void drawInfo();
+
+    std::int16_t bpm;                         // tempo of the main track, beats per minute
+    sf::SoundBuffer introBuffer;
+    sf::Sound intro;                          // declared after its buffer so that it is destroyed first
+    SoundClock introClock;                    // the intro's position, also when no device plays it
+    sf::Font font;
+    std::array<std::string, 4> refusalWords;
+    std::string questionWord;
+    std::string yesAnswer;
+    std::string yesQuestion;
+    std::wstring eventName;                   // wide: the accented letter is one character
+    std::string eventDate;
+    std::string helloText;
+    std::string greetingsText;                // ten lines of handles and groups
+    std::wstring infoText;                    // holds "%s", the slot of the countdown, once
+    std::string creditLine;
+    std::int64_t eventTime;                   // Unix time of the event's start
+    std::int32_t helloX;                      // canvas x of the hello line's first letter
+};

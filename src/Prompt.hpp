@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Stage.hpp"
+
+#include <SFML/Graphics/Font.hpp>
+
+// The show object of the prompt phase: asks whether the show is to run in fullscreen.
+class Prompt : public Stage {
+public:
+    explicit Prompt(sf::RenderWindow* window);
+
+    // The question and its two answers, white on black, the same in every frame.
+    void draw();
+
+    bool answer;    // true: fullscreen
+    bool answered;  // true once Y, Z or N was pressed
+    sf::Font font;
+};

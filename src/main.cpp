@@ -1,0 +1,80 @@
+// The Quórel invitation: asks "Fullscreen?", then plays the show in the chosen form.
+#include "AssetLoading.hpp"
+#include "Invitation.hpp"
+#include "Prompt.hpp"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include <locale>
+
+namespace {
+
+const char* const windowTitle = "QUOREL 2021 INVITATION";
+
+// The prompt's keys, for one event. Escape is read from the keyboard on every event, before the
+// answer keys; N keeps the window open for the show, Y and Z close it to reopen it in fullscreen.
+void handlePromptEvent(Prompt& prompt, sf::RenderWindow& window)
+{
+    if (prompt.event.type == sf::Event::Closed)
+        window.close();
+    if (sf::Keyboard::isKeyPressed(sf::Keyboard::Escape))
+        window.close();
+    if (prompt.event.type != sf::Event::KeyPressed)
+        return;
+    switch (prompt.event.key.code) {
+    case sf::Keyboard::Y:
+    case sf::Keyboard::Z:  // Z: the key in Y's place on German keyboards
+        prompt.answer = true;
+        prompt.answered = true;
+        window.close();
+        prompt.scene = 0;
+        break;
+    case sf::Keyboard::N:
+        prompt.answer = false;
+        prompt.answered = true;
+        prompt.scene = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    sf::RenderWindow window;  // opened by the show objects, destroyed last
+
+    bool fullscreen = false;
+    {
+        Prompt prompt(&window);
+        prompt.setTitle(sf::String(windowTitle, std::locale()));
+        prompt.init(false, false);
+        loadFont(prompt.font);
+
+        // An answer or a close takes effect at the next test: that iteration still draws once.
+        while (prompt.isRunning()) {
+            while (window.pollEvent(prompt.event))
+                handlePromptEvent(prompt, window);
+            prompt.draw();
+            prompt.present();
+        }
+
+        if (!prompt.answered)
+            return 0;
+        fullscreen = prompt.answer;
+    }  // the prompt and its decoded soundtrack go before the show decodes its own
+
+    Invitation show(&window);
+    show.setTitle(sf::String(windowTitle, std::locale()));
+    show.init(fullscreen, !fullscreen);
+    loadIntro(show);
+
+    while (show.isRunning()) {
+        show.handleEvents();
+        show.runScene();
+        show.present();
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+#include "Invitation.hpp"
+#include "scenes/HsvColor.hpp"
+#include "scenes/SceneMath.hpp"
+
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr double helloFrom = 48.0;          // beats: the hello text begins (state 5)
+constexpr int nameBeatOffset = 15;          // the first letter shows at beat 16
+constexpr double fixedRainbowFrom = 24.0;   // beats: the name freezes in a rainbow
+constexpr double movingRainbowFrom = 28.0;  // beats: the rainbow moves with the beat
+constexpr double dateFrom = 32.0;           // beats: the date starts, two characters per beat
+constexpr double dateHuePosition = 7.0;     // the date's colours run on from name position 7
+constexpr unsigned textSize = 30;
+constexpr float letterPitch = 20.0f;        // canvas units between characters
+constexpr float nameX = 100.0f;
+constexpr float dateX = 250.0f;             // two and a half cells after the name's last letter
+constexpr float lineY = 400.0f;
+
+}  // namespace
+
+int nameLetters(double beats, std::size_t nameLength)
+{
+    return std::min(static_cast<int>(beats) - nameBeatOffset, static_cast<int>(nameLength));
+}
+
+int dateLetters(double beats, std::size_t dateLength)
+{
+    return std::min(static_cast<int>((beats - dateFrom) * 2.0) + 1, static_cast<int>(dateLength));
+}
+
+std::optional<int> nameHue(std::size_t i, double beats)
+{
+    const double position = static_cast<double>(i) / 10.0;
+    if (beats >= movingRainbowFrom)
+        return rainbowHue(position + beats);
+    if (beats >= fixedRainbowFrom)
+        return rainbowHue(position);
+    return std::nullopt;
+}
+
+int dateHue(std::size_t j, double beats)
+{
+    return rainbowHue((static_cast<double>(j) + dateHuePosition) / 10.0 + beats);
+}
+
+// The event's name, one letter per beat, white and then in rainbows; then its date, two
+// characters per beat, in a moving rainbow. Always drawn last, above the other scenes.
+void Invitation::drawEventTitle()
+{
+    sf::Text text;
+    text.setCharacterSize(textSize);
+    text.setFont(font);
+
+    if (scene <= 4 && beats() >= helloFrom)
+        scene = 5;
+
+    for (std::size_t i = 0;; ++i) {
+        if (nameLetters(beats(), eventName.size()) <= static_cast<int>(i))
+            break;
+        // While the name is white its colour is left as it is: the text's default white.
+        if (const std::optional<int> hue = nameHue(i, beats()))
+            text.setFillColor(hsvColor(*hue, 1.0f, 1.0f));
+        text.setPosition(nameX + letterPitch * static_cast<float>(i), lineY);
+        text.setString(sf::String(static_cast<sf::Uint32>(eventName[i])));  // one code point
+        window->draw(text, sf::RenderStates::Default);
+    }
+
+    if (beats() < dateFrom)
+        return;
+    for (std::size_t j = 0;; ++j) {
+        if (dateLetters(beats(), eventDate.size()) <= static_cast<int>(j))
+            break;
+        text.setFillColor(hsvColor(dateHue(j, beats()), 1.0f, 1.0f));
+        text.setPosition(dateX + letterPitch * static_cast<float>(j), lineY);
+        text.setString(std::string(1, eventDate[j]));
+        window->draw(text, sf::RenderStates::Default);
+    }
+}

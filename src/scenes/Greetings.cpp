@@ -1,0 +1,35 @@
+#include "Invitation.hpp"
+
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+namespace {
+
+constexpr unsigned headingSize = 40;
+constexpr float headingX = 250.0f;
+constexpr float headingY = 100.0f;
+constexpr unsigned blockSize = 20;
+constexpr float blockX = 50.0f;
+constexpr float blockY = 200.0f;
+
+}  // namespace
+
+// The greetings, white on dark blue, until the main track has played to its end.
+void Invitation::drawGreetings()
+{
+    // Only Stopped ends the state: a longer soundtrack keeps the greetings up longer.
+    if (scene <= 7 && musicClock.status(music) == sf::SoundSource::Stopped)
+        scene = 8;
+
+    sf::Text text;
+    text.setCharacterSize(headingSize);
+    text.setFont(font);
+    text.setPosition(headingX, headingY);
+    text.setString("GREETINGS");
+    window->draw(text, sf::RenderStates::Default);
+
+    text.setCharacterSize(blockSize);
+    text.setPosition(blockX, blockY);
+    text.setString(greetingsText);
+    window->draw(text, sf::RenderStates::Default);
+}

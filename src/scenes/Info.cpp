@@ -1,0 +1,72 @@
+#include "Invitation.hpp"
+#include "scenes/SceneMath.hpp"
+
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+#include <chrono>
+#include <sstream>
+
+namespace {
+
+constexpr std::int64_t nanosecondsPerSecond = 1000000000;
+constexpr unsigned headingSize = 40;
+constexpr float headingX = 210.0f;
+constexpr float headingY = 100.0f;
+constexpr unsigned infoSize = 18;
+constexpr float infoX = 50.0f;
+constexpr float infoY = 200.0f;
+constexpr unsigned creditSize = 14;
+constexpr float creditX = 230.0f;
+constexpr float creditY = 580.0f;
+
+}  // namespace
+
+// Truncating division: 0.9 seconds before the start still counts as one second.
+std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowNanoseconds)
+{
+    return eventTime - nowNanoseconds / nanosecondsPerSecond;
+}
+
+std::wstring countdownPhrase(std::int64_t remaining)
+{
+    std::wostringstream phrase;
+    if (remaining > 0)
+        phrase << L"that's in " << remaining << L" seconds!";
+    else
+        phrase << L"that's in the past!";
+    return phrase.str();
+}
+
+std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
+{
+    const std::wstring::size_type slot = text.find(L"%s");
+    if (slot != std::wstring::npos)
+        text.replace(slot, 2, phrase);
+    return text;
+}
+
+// The last screen: the invitation with a countdown from the wall clock, redrawn every frame.
+void Invitation::drawInfo()
+{
+    sf::Text text;
+    text.setCharacterSize(headingSize);
+    text.setFont(font);
+    text.setPosition(headingX, headingY);
+    text.setString("YOU ARE INVITED");
+    window->draw(text, sf::RenderStates::Default);
+
+    text.setCharacterSize(infoSize);
+    text.setPosition(infoX, infoY);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
+    text.setString(sf::String(withCountdown(infoText, countdownPhrase(secondsUntil(eventTime, now)))));
+    window->draw(text, sf::RenderStates::Default);
+
+    text.setPosition(creditX, creditY);
+    text.setCharacterSize(creditSize);
+    text.setString(creditLine);
+    window->draw(text, sf::RenderStates::Default);
+}

@@ -1,0 +1,44 @@
+#include "Invitation.hpp"
+#include "scenes/HsvColor.hpp"
+#include "scenes/SceneMath.hpp"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderStates.hpp>
+
+#include <cmath>
+
+namespace {
+
+constexpr int firstHue = 1;               // degrees
+constexpr int hueStep = 30;               // degrees between bars: twelve bars
+constexpr int hueEnd = 361;
+constexpr double swing = 150.0;           // canvas units either side of the middle
+constexpr double middleY = 200.0;
+constexpr double phasePerBeat = 100.0;    // radians: the band lands somewhere new each frame
+constexpr float barWidth = 800.0f;        // the canvas's full width
+constexpr float barHeight = 10.0f;
+
+void drawBar(sf::RenderWindow& window, sf::Color colour, double y)
+{
+    sf::RectangleShape bar(sf::Vector2f(barWidth, barHeight));
+    bar.setFillColor(colour);
+    bar.setPosition(0.0f, static_cast<float>(y));
+    window.draw(bar, sf::RenderStates::Default);
+}
+
+}  // namespace
+
+// The hue over 360 enters the sine as radians: neighbouring bars are 1/12 radian apart.
+double barTop(int hue, double beats)
+{
+    return std::sin(hue / 360.0 + beats * phasePerBeat) * swing + middleY;
+}
+
+// A flickering band of twelve rainbow bars behind the glitching hello text.
+void Invitation::drawRasterBars()
+{
+    for (int hue = firstHue; hue < hueEnd; hue += hueStep) {
+        const sf::Color colour = hsvColor(hue, 1.0f, 1.0f);
+        drawBar(*window, colour, barTop(hue, beats()));
+    }
+}

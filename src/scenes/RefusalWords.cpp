@@ -1,0 +1,68 @@
+#include "Invitation.hpp"
+#include "scenes/SceneMath.hpp"
+
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr unsigned lastRefusalBar = 3;   // bars 0 to 3 of the main track, one word each
+constexpr double beatsPerBar = 4.0;
+constexpr double blankFrom = 3.5;        // beats into the bar: its last half beat is blank
+constexpr unsigned textSize = 30;
+constexpr float letterPitch = 20.0f;     // canvas units between letters
+constexpr float wordX = 100.0f;
+constexpr float firstRowY = 300.0f;      // canvas y of bar 0's word
+constexpr float rowStep = 20.0f;         // each bar's word a row lower
+
+}  // namespace
+
+unsigned refusalBar(double beats)
+{
+    return static_cast<unsigned>(beats * 0.25);
+}
+
+// Even bars gain a letter on each beat; odd bars start a beat late and gain one each half beat.
+int refusalCount(unsigned bar, double beats)
+{
+    if (bar % 2 == 0)
+        return static_cast<int>(beats) % 4 + 1;
+    return static_cast<int>(2.0 * beats) % 8 - 1;
+}
+
+bool refusalBlank(double beats)
+{
+    return std::fmod(beats, beatsPerBar) > blankFrom;
+}
+
+// Four ways of saying no, one per bar of the main track, typed on its beats.
+void Invitation::drawRefusalWords()
+{
+    const unsigned bar = refusalBar(beats());
+    if (bar > lastRefusalBar) {  // the fourth bar is over: the title takes the stage
+        scene = 4;
+        return;
+    }
+
+    sf::Text text;  // never coloured: opaque white
+    text.setCharacterSize(textSize);
+    text.setFont(font);
+
+    if (refusalBlank(beats()))
+        return;
+
+    const std::string& word = refusalWords[bar];
+    const float y = firstRowY + rowStep * static_cast<float>(bar);
+    for (std::size_t i = 0;; ++i) {
+        const int shown = std::min(refusalCount(bar, beats()), static_cast<int>(word.size()));
+        if (shown <= static_cast<int>(i))
+            break;
+        text.setPosition(wordX + letterPitch * static_cast<float>(i), y);
+        text.setString(std::string(1, word[i]));
+        window->draw(text, sf::RenderStates::Default);
+    }
+}
