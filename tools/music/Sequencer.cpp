@@ -1,0 +1,169 @@
+#include "Sequencer.hpp"
+
+#include "ChipConstants.hpp"
+#include "Voice.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace music {
+namespace {
+
+constexpr float dcCutoffHz   = 12.0f;  // the output's offset blocker, far below any bass note
+constexpr long  stutterRamp  = 48;     // samples of fade at each seam of a stuttered slice
+constexpr std::uint32_t voiceSeedBase = 0x2545F491u;  // fixed seeds of the voices' jump generators
+
+// A note or command on the song's own row grid.
+struct Event {
+    long row;
+    const Cell* cell;
+    int transpose;
+};
+
+std::vector<Event> flatten(const Song& song, const Track& track)
+{
+    std::vector<Event> events;
+    long row = 0;
+    for (const OrderEntry& entry : track.order) {
+        const Pattern& pattern = song.patterns[static_cast<std::size_t>(entry.pattern)];
+        for (const Cell& cell : pattern.cells) events.push_back({row + cell.row, &cell, entry.transpose});
+        row += pattern.length;
+    }
+    return events;
+}
+
+void apply(const Song& song, const Event& event, Voice& voice)
+{
+    const Cell& cell = *event.cell;
+    int slide = 0;
+    for (const Command& c : cell.commands)
+        if (c.kind == CommandKind::Slide) slide = static_cast<int>(c.args[0]);
+    if (cell.noteKind == Cell::Note::On)
+        voice.noteOn(song.instruments[static_cast<std::size_t>(cell.instrument)], cell.note + event.transpose, slide);
+    if (cell.noteKind == Cell::Note::Off) voice.noteOff();
+    for (const Command& c : cell.commands) {
+        switch (c.kind) {
+        case CommandKind::Volume:   voice.controls.volume = c.args[0]; break;
+        case CommandKind::Vibrato:  voice.controls.vibratoDepth = c.args[0]; voice.controls.vibratoRate = c.args[1]; break;
+        case CommandKind::Arpeggio: voice.setArpeggio(static_cast<int>(c.args[0]), static_cast<int>(c.args[1])); break;
+        case CommandKind::Jump:     voice.controls.jumpRange = static_cast<int>(c.args[0]); break;
+        default: break;
+        }
+    }
+}
+
+// A stretch of the mix that loops its first `slice` samples, from `start` up to `end`.
+struct Stutter {
+    long start, slice, end;
+};
+// A stretch of the mix crushed to `bits`, each value held for `hold` samples.
+struct Crush {
+    long start, end;
+    int bits, hold;
+};
+
+void applyMixCommands(const Song& song, const std::vector<Event>& events, StereoMix& mix)
+{
+    const long frames = song.frames;
+    std::vector<Stutter> stutters;
+    std::vector<Crush> crushes;
+    for (const Event& event : events) {
+        const long at = std::min(frames, rowStart(event.row, song.tempo, song.rowsPerBeat));
+        const long rowLength = rowStart(event.row + 1, song.tempo, song.rowsPerBeat) - at;
+        for (const Command& c : event.cell->commands) {
+            // A new stutter ends the last one, a new crush the last crush, `clean` ends both.
+            const bool endsStutter = c.kind != CommandKind::Crush, endsCrush = c.kind != CommandKind::Stutter;
+            if (endsStutter && !stutters.empty() && stutters.back().end == frames) stutters.back().end = at;
+            if (endsCrush && !crushes.empty() && crushes.back().end == frames) crushes.back().end = at;
+            if (c.kind == CommandKind::Stutter)
+                stutters.push_back({at, std::max<long>(2 * stutterRamp, rowLength / std::max(1L, long(c.args[0]))), frames});
+            if (c.kind == CommandKind::Crush)
+                crushes.push_back({at, frames, std::clamp(int(c.args[0]), 1, 16), std::max(1, int(c.args[1]))});
+        }
+    }
+    const StereoMix dry = mix;
+    for (const Stutter& s : stutters) {
+        for (long i = s.start + s.slice; i < s.end; ++i) {
+            const long inSlice = (i - s.start) % s.slice;
+            const long fromEdge = std::min({inSlice, s.slice - inSlice, s.end - i});
+            const float fade = std::min(1.0f, static_cast<float>(fromEdge) / stutterRamp);
+            mix.left[i] = dry.left[s.start + inSlice] * fade;
+            mix.right[i] = dry.right[s.start + inSlice] * fade;
+        }
+        // The live mix comes back in with a short fade.
+        for (long i = s.end; i < std::min(frames, s.end + stutterRamp); ++i) {
+            const float fade = static_cast<float>(i - s.end) / stutterRamp;
+            mix.left[i] *= fade;
+            mix.right[i] *= fade;
+        }
+    }
+    for (const Crush& c : crushes) {
+        const float steps = static_cast<float>(1 << (c.bits - 1));
+        float heldLeft = 0.0f, heldRight = 0.0f;
+        for (long i = c.start; i < c.end; ++i) {
+            if ((i - c.start) % c.hold == 0) {
+                heldLeft = std::round(mix.left[i] * steps) / steps;
+                heldRight = std::round(mix.right[i] * steps) / steps;
+            }
+            mix.left[i] = heldLeft;
+            mix.right[i] = heldRight;
+        }
+    }
+}
+
+// Removes any offset from the output with a gentle one-pole high pass.
+void blockOffset(std::vector<float>& channel)
+{
+    const float coefficient = 1.0f - 6.2831853f * dcCutoffHz / sampleRate;
+    float lastIn = 0.0f, lastOut = 0.0f;
+    for (float& sample : channel) {
+        const float out = sample - lastIn + coefficient * lastOut;
+        lastIn = sample;
+        lastOut = out;
+        sample = out;
+    }
+}
+
+}  // namespace
+
+long rowStart(long row, int tempo, int rowsPerBeat)
+{
+    const std::int64_t numerator = std::int64_t{row} * sampleRate * 60;
+    const std::int64_t denominator = std::int64_t{tempo} * rowsPerBeat;
+    return static_cast<long>((2 * numerator + denominator) / (2 * denominator));
+}
+
+StereoMix renderSong(const Song& song)
+{
+    const long frames = song.frames;
+    StereoMix mix{std::vector<float>(static_cast<std::size_t>(frames), 0.0f),
+                  std::vector<float>(static_cast<std::size_t>(frames), 0.0f)};
+    std::vector<Event> mixEvents;
+    std::uint32_t seed = voiceSeedBase;
+    for (const Track& track : song.tracks) {
+        std::vector<Event> events = flatten(song, track);
+        if (track.master) {
+            mixEvents.insert(mixEvents.end(), events.begin(), events.end());
+            continue;
+        }
+        Voice voice(seed);
+        seed = seed * 1664525u + 1013904223u;
+        long at = 0;
+        for (std::size_t e = 0; e <= events.size(); ++e) {
+            const long until = e < events.size() ? std::min(frames, rowStart(events[e].row, song.tempo, song.rowsPerBeat))
+                                                 : frames;
+            voice.render(mix.left.data() + at, mix.right.data() + at, until - at);
+            at = until;
+            if (e < events.size() && at < frames) apply(song, events[e], voice);
+        }
+    }
+    applyMixCommands(song, mixEvents, mix);
+    for (auto* channel : {&mix.left, &mix.right}) {
+        for (float& sample : *channel) sample *= song.gain;
+        blockOffset(*channel);
+    }
+    return mix;
+}
+
+}  // namespace music
