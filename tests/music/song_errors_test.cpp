@@ -1,0 +1,74 @@
+// A malformed song is refused by the renderer with the file and line of the fault, and leaves
+// no output file behind, not even a partial one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+// Lines 1-9 are a valid song; each case adds its own lines from line 10 on.
+constexpr const char* validStart =
+    "tempo 102\n"
+    "frames 44100\n"
+    "instrument beep\n"
+    "  adsr 0 4 8 4\n"
+    "end\n"
+    "pattern ok 4\n"
+    "  0 C-4 beep\n"
+    "end\n"
+    "track lead ok\n";
+
+struct FaultCase {
+    const char* name;
+    const char* lines;   // appended after the valid start
+    int line;            // where the fault is reported
+    const char* reason;  // part of the message
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+class MalformedSong : public testing::TestWithParam<FaultCase> {};
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+TEST_P(MalformedSong, IsRejectedWithFileAndLineAndNoOutput)
+{
+    const FaultCase& fault = GetParam();
+    const std::string base = std::string(QUOREL_BINARY_DIR) + "/music-fault-" + fault.name;
+    const std::string song = base + ".song", output = base + ".flac";
+    std::ofstream(song) << validStart << fault.lines;
+    std::remove(output.c_str());
+
+    const std::string command = std::string("\"") + QUOREL_MUSIC_TOOL + "\" \"" + song + "\" \"" + output + "\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string message;
+    for (char buffer[256]; fgets(buffer, sizeof buffer, pipe) != nullptr;) message += buffer;
+    const int status = pclose(pipe);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the renderer accepted it";
+    EXPECT_NE(message.find(song + ":" + std::to_string(fault.line) + ":"), std::string::npos) << message;
+    EXPECT_NE(message.find(fault.reason), std::string::npos) << message;
+    EXPECT_FALSE(exists(output)) << "an output file was left";
+    EXPECT_FALSE(exists(output + ".partial")) << "a partial output file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MalformedSong,
+    testing::Values(
+        FaultCase{"UnknownNote", "pattern p 4\n  0 C-4 beep\n  2 H-4 beep\nend\n", 12, "unknown note 'H-4'"},
+        FaultCase{"UnknownInstrument", "pattern p 4\n  1 C-4 boop\nend\n", 11, "unknown instrument 'boop'"},
+        FaultCase{"UnknownCommand", "pattern p 4\n  1 C-4 beep wobble 3\nend\n", 11, "unknown command 'wobble'"},
+        FaultCase{"RowOutsidePattern", "pattern p 4\n  3 C-4 beep\n  4 C-4 beep\nend\n", 12,
+                  "row 4 is outside pattern 'p' of 4 rows"},
+        FaultCase{"NegativeRow", "pattern p 4\n  -1 C-4 beep\nend\n", 11, "outside"},
+        FaultCase{"UnknownWaveform", "instrument bad\n  wave pulse sine\nend\n", 11, "unknown waveform"},
+        FaultCase{"UnknownPattern", "track bass ok nothere\n", 10, "unknown pattern 'nothere'"},
+        FaultCase{"TrackPastTheEnd", "track long ok*100\n", 10, "past the end of the song"},
+        FaultCase{"UnclosedPattern", "pattern p 4\n  0 C-4 beep\n", 11, "has no 'end'"}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
