@@ -323,6 +323,7 @@ def main(arguments):
         print(f"usage: {arguments[0]} GLYPHS.txt OUTPUT.ttf", file=sys.stderr)
         return 2
     sourcePath, outputPath = arguments[1], arguments[2]
+    sys.stderr.reconfigure(errors="backslashreplace")  # code points in messages, on any terminal
     try:
         source = Source(sourcePath)
     except SourceError as error:
