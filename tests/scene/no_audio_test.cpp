@@ -1,0 +1,71 @@
+// No audio device: the wall clock stands in for the tracks, and the whole timeline still plays.
+#include "ShowOnWindow.hpp"
+
+#include <SFML/Audio/SoundBuffer.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Sleep.hpp>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(NoAudioDevice, WallClockStandsInForASound)
+{
+    const std::vector<sf::Int16> silence(sampleRate / 4 * 2, 0);  // a quarter second, stereo
+    sf::SoundBuffer buffer;
+    ASSERT_TRUE(buffer.loadFromSamples(silence.data(), silence.size(), 2, sampleRate));
+    sf::Sound sound(buffer);
+    SoundClock clock;
+
+    clock.play(sound);
+    ASSERT_NE(sound.getStatus(), sf::SoundSource::Playing) << "an audio device was opened after all";
+    EXPECT_TRUE(clock.standsIn);
+    sf::sleep(sf::milliseconds(100));
+    EXPECT_EQ(clock.status(sound), sf::SoundSource::Playing);
+    EXPECT_GE(clock.playingOffset(sound), sf::milliseconds(100));
+    EXPECT_LT(clock.playingOffset(sound), buffer.getDuration());
+
+    sf::sleep(sf::milliseconds(200));  // past the buffer's duration
+    EXPECT_EQ(clock.status(sound), sf::SoundSource::Stopped);
+    EXPECT_EQ(clock.playingOffset(sound), sf::Time::Zero);
+
+    clock.play(sound);
+    clock.stop(sound);
+    EXPECT_FALSE(clock.standsIn);
+    EXPECT_EQ(clock.status(sound), sf::SoundSource::Stopped);
+    EXPECT_EQ(clock.playingOffset(sound), sf::Time::Zero);
+}
+
+// The show runs its whole timeline silently, each state no shorter than its stretch of music.
+TEST(NoAudioDevice, TimelineRunsToTheInformationScreen)
+{
+    ShowOnWindow stage(800, 600, true);  // paced at 60 frames per second, as the show runs
+    Invitation& show = stage.show;
+    ASSERT_EQ(show.scene, 1) << "both tracks decode without a device";
+
+    constexpr double beat = 60.0 / 102.0;  // seconds
+    const double minimumLength[] = {0, 0, 4.0, 16 * beat, 32 * beat, 3.5 * beat, 2 * beat, 2.5 * beat};
+    const sf::Time giveUp = sf::seconds(90);
+    sf::Clock wall;
+    float enteredAt[9] = {};
+    int seen = show.scene;
+    while (show.scene != 8 && wall.getElapsedTime() < giveUp) {
+        show.runScene();
+        show.present();
+        if (show.scene != seen) {
+            ASSERT_EQ(show.scene, seen + 1) << "the timeline skipped or went back";
+            seen = show.scene;
+            enteredAt[seen] = wall.getElapsedTime().asSeconds();
+        }
+    }
+    ASSERT_EQ(show.scene, 8) << "stuck in state " << show.scene;
+    for (int state = 2; state <= 7; ++state)
+        EXPECT_GE(enteredAt[state + 1] - enteredAt[state], minimumLength[state] - 0.02)
+            << "state " << state << " ended early";
+    EXPECT_TRUE(show.musicClock.standsIn);
+    EXPECT_EQ(show.musicClock.status(show.music), sf::SoundSource::Stopped);
+}
+
+}  // namespace

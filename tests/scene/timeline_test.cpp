@@ -1,0 +1,171 @@
+// The timeline on the real tracks: each switch at its threshold to the sample, never before, one
+// state per call; the greetings end only when the main track has stopped.
+#include "ShowOnWindow.hpp"
+
+#include <SFML/System/Sleep.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+constexpr double beatSeconds = 60.0 / 102.0;  // one beat of the main track
+const sf::Color greetingsBlue(0, 8, 47, 255);
+
+struct Threshold {
+    const char* name;
+    int from, to;
+    bool onIntro;   // timed by the intro's seconds, else by the main track's beats
+    double value;   // seconds of the intro, or beats
+};
+
+void PrintTo(const Threshold& t, std::ostream* out) { *out << t.name; }
+
+class TimelineSwitch : public testing::TestWithParam<Threshold> {
+protected:
+    sf::Sound& track() { return GetParam().onIntro ? stage.show.intro : stage.show.music; }
+    // The show's own clock for this switch, as the scene reads it.
+    double clock()
+    {
+        if (GetParam().onIntro)
+            return stage.show.introClock.playingOffset(stage.show.intro).asSeconds();
+        return stage.show.beats();
+    }
+    // The first sample frame at which the show's clock reads the threshold, near the exact time.
+    std::optional<std::uint64_t> firstSampleAtThreshold(std::uint64_t nominal)
+    {
+        for (std::uint64_t sample = nominal - 1; sample <= nominal + 2; ++sample) {
+            ShowOnWindow::seekSample(track(), sample);
+            if (clock() >= GetParam().value)
+                return sample;
+        }
+        return std::nullopt;
+    }
+
+    ShowOnWindow stage;
+};
+
+TEST_P(TimelineSwitch, HappensAtTheThresholdAndNotBefore)
+{
+    const Threshold& t = GetParam();
+    const double seconds = t.onIntro ? t.value : t.value * beatSeconds;
+    const auto nominal = static_cast<std::uint64_t>(std::ceil(seconds * sampleRate));
+    const std::optional<std::uint64_t> at = firstSampleAtThreshold(nominal);
+    ASSERT_TRUE(at.has_value()) << "the clock never reached " << t.value;
+    EXPECT_LE(*at, nominal + 1) << "the clock lags the track by more than a sample";
+    EXPECT_GE(*at + 1, nominal) << "the clock runs ahead of the track";
+
+    ShowOnWindow::seekSample(track(), *at - 1);
+    ASSERT_LT(clock(), t.value);
+    stage.show.scene = t.from;
+    stage.show.runScene();
+    EXPECT_EQ(stage.show.scene, t.from) << "switched a sample early, at " << clock();
+    EXPECT_EQ(stage.show.clearColor, sf::Color::Black);
+
+    ShowOnWindow::seekSample(track(), *at);
+    stage.show.runScene();
+    EXPECT_EQ(stage.show.scene, t.to) << "no switch at " << clock();
+    EXPECT_EQ(stage.show.clearColor, t.to == 7 ? greetingsBlue : sf::Color::Black);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachThreshold, TimelineSwitch, testing::Values(
+    Threshold{"Intro4s", 2, 3, true, 4.0}, Threshold{"Beat16", 3, 4, false, 16.0},
+    Threshold{"Beat48", 4, 5, false, 48.0}, Threshold{"Beat51_5", 5, 6, false, 51.5},
+    Threshold{"Beat53_5", 6, 7, false, 53.5}),
+    [](const testing::TestParamInfo<Threshold>& info) { return std::string(info.param.name); });
+
+class Timeline : public testing::Test {
+protected:
+    ShowOnWindow stage;
+    Invitation& show = stage.show;
+};
+
+TEST_F(Timeline, FirstFrameStartsTheIntroAndDrawsNothing)
+{
+    const sf::Image frame = stage.drawFrame();
+    EXPECT_EQ(show.scene, 2);
+    EXPECT_EQ(show.intro.getStatus(), sf::SoundSource::Playing);
+    EXPECT_FALSE(show.introClock.standsIn) << "a working device needs no stand-in";
+    EXPECT_EQ(show.music.getStatus(), sf::SoundSource::Stopped);
+    EXPECT_EQ(inkIn(frame, {0, 0, 800, 600}), 0);
+}
+
+TEST_F(Timeline, HandoverStopsTheIntroAndStartsTheMusic)
+{
+    show.scene = 2;
+    ShowOnWindow::seekSample(show.intro, 4 * sampleRate);
+    show.runScene();
+    EXPECT_EQ(show.scene, 3);
+    EXPECT_EQ(show.intro.getStatus(), sf::SoundSource::Stopped);
+    EXPECT_EQ(show.music.getStatus(), sf::SoundSource::Playing);
+    EXPECT_FALSE(show.musicClock.standsIn);
+}
+
+TEST_F(Timeline, TakesOneStatePerCall)
+{
+    struct Case { int from; double beats; int steps[3]; };
+    const Case cases[] = {
+        {3, 50.0, {4, 5, 5}},  // refusal words long overdue: one state at a time
+        {4, 53.6, {5, 6, 7}},
+        {5, 53.6, {6, 7, 7}},  // 53.5 beats in state 5 first only reaches state 6
+    };
+    for (const Case& c : cases) {
+        ShowOnWindow::seekSample(show.music, static_cast<std::uint64_t>(c.beats * beatSeconds * sampleRate));
+        show.scene = c.from;
+        for (int expected : c.steps) {
+            show.runScene();
+            EXPECT_EQ(show.scene, expected) << "from state " << c.from << " at " << c.beats;
+        }
+    }
+}
+
+TEST_F(Timeline, GreetingsLastUntilTheMusicHasStopped)
+{
+    show.scene = 7;
+    const std::uint64_t end = show.musicBuffer.getSampleCount() / show.musicBuffer.getChannelCount();
+    ShowOnWindow::seekSample(show.music, end - 1);  // paused on the last sample frame
+    show.runScene();
+    EXPECT_EQ(show.scene, 7) << "paused is not stopped";
+
+    // Playing out its last hundredth of a second, then stopped by itself.
+    ShowOnWindow::seekSample(show.music, end - sampleRate / 100);
+    show.music.play();
+    show.runScene();
+    EXPECT_EQ(show.scene, 7) << "still playing";
+    for (int wait = 0; wait < 100 && show.music.getStatus() != sf::SoundSource::Stopped; ++wait)
+        sf::sleep(sf::milliseconds(10));
+    ASSERT_EQ(show.music.getStatus(), sf::SoundSource::Stopped);
+    show.runScene();
+    EXPECT_EQ(show.scene, 8);
+    show.runScene();
+    EXPECT_EQ(show.scene, 8) << "the information screen is the last state";
+}
+
+TEST_F(Timeline, DarkBlueFirstShowsInTheFrameAfterTheSwitch)
+{
+    ShowOnWindow::seekSample(show.music, static_cast<std::uint64_t>(53.6 * beatSeconds * sampleRate));
+    show.scene = 6;
+    sf::Image frame = stage.drawFrame();
+    EXPECT_EQ(show.scene, 7);
+    EXPECT_EQ(frame.getPixel(0, 599), sf::Color::Black) << "the switching frame keeps the old background";
+    frame = stage.drawFrame();
+    EXPECT_EQ(frame.getPixel(0, 599), greetingsBlue);
+    if (HasFailure())
+        saveFailedFrame(frame, "DarkBlueFirstShowsInTheFrameAfterTheSwitch");
+}
+
+TEST_F(Timeline, OtherStatesDrawNothing)
+{
+    for (int scene : {0, 9, -1}) {
+        show.scene = scene;
+        const sf::Image frame = stage.drawFrame();
+        EXPECT_EQ(inkIn(frame, {0, 0, 800, 600}), 0) << "state " << scene;
+        EXPECT_EQ(show.scene, scene);
+    }
+}
+
+}  // namespace
