@@ -27,7 +27,8 @@ std::vector<Event> flatten(const Song& song, const Track& track)
     long row = 0;
     for (const OrderEntry& entry : track.order) {
         const Pattern& pattern = song.patterns[static_cast<std::size_t>(entry.pattern)];
-        for (const Cell& cell : pattern.cells) events.push_back({row + cell.row, &cell, entry.transpose});
+        for (const Cell& cell : pattern.cells)
+            events.push_back({track.delayRows + row + cell.row, &cell, entry.transpose});
         row += pattern.length;
     }
     return events;
@@ -48,6 +49,8 @@ void apply(const Song& song, const Event& event, Voice& voice)
         case CommandKind::Vibrato:  voice.controls.vibratoDepth = c.args[0]; voice.controls.vibratoRate = c.args[1]; break;
         case CommandKind::Arpeggio: voice.setArpeggio(static_cast<int>(c.args[0]), static_cast<int>(c.args[1])); break;
         case CommandKind::Jump:     voice.controls.jumpRange = static_cast<int>(c.args[0]); break;
+        case CommandKind::Cutoff:   voice.controls.cutoffScale = c.args[0]; break;
+        case CommandKind::Pan:      voice.controls.panSet = true; voice.controls.pan = c.args[0]; break;
         default: break;
         }
     }
@@ -149,6 +152,9 @@ StereoMix renderSong(const Song& song)
         }
         Voice voice(seed);
         seed = seed * 1664525u + 1013904223u;
+        voice.trackVolume = track.volume;
+        voice.controls.panSet = track.panSet;
+        voice.controls.pan = track.pan;
         long at = 0;
         for (std::size_t e = 0; e <= events.size(); ++e) {
             const long until = e < events.size() ? std::min(frames, rowStart(events[e].row, song.tempo, song.rowsPerBeat))

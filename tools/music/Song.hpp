@@ -15,6 +15,8 @@ enum class CommandKind {
     Arpeggio,  // arp X Y: the note cycles through +0, +X, +Y semitones on the ticks
     Slide,     // slide TICKS: glide from the last note instead of restarting it
     Jump,      // jump RANGE: random pitch jumps of up to RANGE semitones on every tick
+    Cutoff,    // cut F: the instrument's filter cutoffs times F
+    Pan,       // pan P: the channel's place in the stereo field, -1 left to 1 right
     Crush,     // crush BITS HOLD: the mix quantised to BITS bits, each value held HOLD samples
     Stutter,   // stutter N: the mix repeats the first 1/N of this row until `clean`
     Clean,     // clean: ends crushing and stuttering
@@ -49,6 +51,12 @@ struct Track {
     std::string name;
     bool master = false;  // the master track holds only the mix commands (crush, stutter, clean)
     std::vector<OrderEntry> order;
+    // An echo track replays another track's order list later, softer and elsewhere in the
+    // stereo field, on a voice of its own: the chip's way to fake a delay.
+    int   delayRows = 0;
+    float volume    = 1.0f;
+    bool  panSet    = false;
+    float pan       = 0.0f;
 };
 
 struct Song {

@@ -3,6 +3,7 @@
 #include "Sequencer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -24,7 +25,8 @@ struct CommandSpec {
 constexpr CommandSpec commandSpecs[] = {
     {"vol", CommandKind::Volume, 1, false},   {"vib", CommandKind::Vibrato, 2, false},
     {"arp", CommandKind::Arpeggio, 2, false}, {"slide", CommandKind::Slide, 1, false},
-    {"jump", CommandKind::Jump, 1, false},    {"crush", CommandKind::Crush, 2, true},
+    {"jump", CommandKind::Jump, 1, false},    {"cut", CommandKind::Cutoff, 1, false},
+    {"pan", CommandKind::Pan, 1, false},      {"crush", CommandKind::Crush, 2, true},
     {"stutter", CommandKind::Stutter, 1, true}, {"clean", CommandKind::Clean, 0, true},
 };
 
@@ -58,6 +60,7 @@ private:
     void readPattern(const Words& header);
     Cell readCell(const Words& words, const Pattern& pattern, bool& masterOnly, bool& voiceOnly) const;
     void readTrack(const Words& words, bool master);
+    void readEcho(const Words& words);
 };
 
 bool Parser::nextLine(Words& words)
@@ -65,7 +68,13 @@ bool Parser::nextLine(Words& words)
     std::string line;
     while (std::getline(input, line)) {
         ++lineNumber;
-        line = line.substr(0, line.find('#'));
+        // A comment is a word starting with '#', so that sharps like "G#5" stay notes.
+        for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+            if (hash == 0 || std::isspace(static_cast<unsigned char>(line[hash - 1]))) {
+                line.erase(hash);
+                break;
+            }
+        }
         std::istringstream split(line);
         words.clear();
         for (std::string word; split >> word;) words.push_back(word);
@@ -121,6 +130,8 @@ Song Parser::run()
             readPattern(words);
         } else if (key == "track" || key == "master") {
             readTrack(words, key == "master");
+        } else if (key == "echo") {
+            readEcho(words);
         } else {
             fail("unknown keyword '" + key + "'");
         }
@@ -358,6 +369,25 @@ void Parser::readTrack(const Words& words, bool master)
         }
         for (int r = 0; r < repeat; ++r) track.order.push_back({pattern->second, transpose});
     }
+}
+
+// echo NAME SOURCE ROWS VOLUME PAN: NAME plays SOURCE's order list ROWS rows later; whatever
+// falls past the end of the song is cut.
+void Parser::readEcho(const Words& words)
+{
+    expectCount(words, 6, 6);
+    if (trackIndex.count(words[1])) fail("track '" + words[1] + "' is defined twice");
+    const auto source = trackIndex.find(words[2]);
+    if (source == trackIndex.end()) fail("unknown track '" + words[2] + "' to echo");
+    Track echo = song.tracks[static_cast<std::size_t>(source->second)];
+    if (echo.master) fail("the master track cannot be echoed");
+    echo.name = words[1];
+    echo.delayRows = integer(words[3], 1, maxRows);
+    echo.volume = static_cast<float>(number(words[4], 0, 1));
+    echo.panSet = true;
+    echo.pan = static_cast<float>(number(words[5], -1, 1));
+    trackIndex.emplace(echo.name, static_cast<int>(song.tracks.size()));
+    song.tracks.push_back(echo);
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ void Voice::noteOn(const Instrument& played, int note, int slide)
     waveStep = 0;
     width = played.pulseWidth;
     widthSweep = played.pulseSweep;
-    filter = Filter{};
     gate = true;
     envelope.gateOn();
 }
@@ -123,18 +122,19 @@ float Voice::nextSample()
         float cutoff = in.cutoffTo;
         if (in.cutoffTicks > 0 && ticks < in.cutoffTicks)
             cutoff = in.cutoffFrom * std::pow(in.cutoffTo / in.cutoffFrom, static_cast<float>(ticks / in.cutoffTicks));
-        sample = filter.step(sample, in.filterMode, cutoff, in.resonance);
+        sample = filter.step(sample, in.filterMode, cutoff * controls.cutoffScale, in.resonance);
     }
 
     ++sampleInNote;
     if (sampleInNote % tickSamples == 0) ++tick;
-    return sample * in.volume * controls.volume;
+    return sample * in.volume * controls.volume * trackVolume;
 }
 
 void Voice::render(float* left, float* right, long count)
 {
     if (instrument == nullptr) return;
-    const float angle = (std::clamp(instrument->pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
+    const float pan = controls.panSet ? controls.pan : instrument->pan;
+    const float angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.25f * 3.14159265f;
     const float toLeft = std::cos(angle) * 1.41421356f;
     const float toRight = std::sin(angle) * 1.41421356f;
     for (long i = 0; i < count; ++i) {

@@ -13,6 +13,9 @@ struct VoiceControls {
     float vibratoDepth = 0.0f;  // extra vibrato in semitones, on top of the instrument's
     float vibratoRate  = 5.0f;  // Hz of the extra vibrato
     int   jumpRange    = 0;     // > 0: a random jump of up to this many semitones every tick
+    float cutoffScale  = 1.0f;  // factor on the instrument's filter cutoffs
+    bool  panSet       = false; // true: `pan` replaces the instrument's place in the stereo field
+    float pan          = 0.0f;
 };
 
 struct Voice {
@@ -21,6 +24,7 @@ struct Voice {
     Envelope envelope;
     Filter filter;
     VoiceControls controls;
+    float trackVolume = 1.0f;  // the track's own level (an echo's), on top of the channel volume
 
     double pitch      = 60.0;  // semitones (MIDI numbering) of the played note
     double slideFrom  = 60.0;  // pitch a slide starts from

@@ -1,5 +1,8 @@
 // Renders one song file of the chip synth into a FLAC track.
-// usage: quorel-music SONG OUTPUT.flac
+// usage: quorel-music SONG OUTPUT.flac [--only TRACK,TRACK...]
+//
+// --only keeps the named tracks (and the master track) and silences the rest, for listening
+// to a few channels on their own while composing.
 //
 // Prints the length, peak and loudness it wrote. Refuses (and writes nothing) when the song
 // cannot be read or the mix would peak above -1 dBFS.
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -23,8 +27,9 @@ double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12))
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: quorel-music SONG OUTPUT.flac\n";
+    const bool solo = argc == 5 && std::string(argv[3]) == "--only";
+    if (argc != 3 && !solo) {
+        std::cerr << "usage: quorel-music SONG OUTPUT.flac [--only TRACK,TRACK...]\n";
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -34,6 +39,14 @@ int main(int argc, char** argv)
     } catch (const music::SongError& fault) {
         std::cerr << fault.what() << "\n";
         return 1;
+    }
+    if (solo) {
+        const std::string kept = "," + std::string(argv[4]) + ",";
+        song.tracks.erase(std::remove_if(song.tracks.begin(), song.tracks.end(),
+                                         [&](const music::Track& track) {
+                                             return !track.master && kept.find("," + track.name + ",") == std::string::npos;
+                                         }),
+                          song.tracks.end());
     }
     const std::vector<std::int16_t> pcm = music::toPcm16(music::renderSong(song));
 
