@@ -1,0 +1,73 @@
+"""Steps most cases share: answering the prompt, finding the canvas, quitting with Escape."""
+import time
+
+from harness import screen
+from harness.xserver import SCREEN
+
+QUIT_WITHIN = 1.0       # real seconds from the key going down to the program's exit
+
+
+def prompt_window(world, run):
+    """Waits for the prompt's window, gives it the keyboard, and returns its id."""
+    window = run.window(fullscreen=False)
+    world.xserver.focus(window)
+    return window
+
+
+def answer(world, run, key):
+    """Answers the prompt with key; returns (show window, its canvas, fullscreen)."""
+    prompt = prompt_window(world, run)
+    time.sleep(0.3)                         # a person reads the question first
+    run.press(key)
+    fullscreen = key in ("y", "z")
+    if fullscreen:
+        window = run.window(fullscreen=True, other_than=prompt)
+    else:
+        window = prompt
+    world.xserver.focus(window)
+    return window, show_canvas(world, window, fullscreen), fullscreen
+
+
+def show_canvas(world, window, fullscreen):
+    """The canvas of a show window as the show first draws it: letterboxed for the desktop when
+    fullscreen, over the whole kept prompt window otherwise."""
+    rect = world.xserver.geometry(window)
+    if fullscreen:
+        world.expect(rect == (0, 0) + SCREEN, "the fullscreen window covers %s, not the desktop" % (rect,))
+        return screen.Canvas((0, 0) + SCREEN, screen.letterbox(*SCREEN))
+    return screen.Canvas(rect, screen.STRETCHED)
+
+
+def quit_with_escape(world, run, label=""):
+    """Holds Escape; expects exit status 0 within QUIT_WITHIN and no message of the program's
+    own. Returns (status, seconds from the key going down to the exit)."""
+    down = time.monotonic()
+    world.xserver.key_down("Escape")
+    time.sleep(0.12)
+    world.xserver.key_up("Escape")
+    status = run.wait_exit(QUIT_WITHIN + 10.0)
+    latency = (run.exited_at or time.monotonic()) - down
+    name = run.name + (" " + label if label else "")
+    world.expect(status == 0, "%s: exit status %s after Escape" % (name, status))
+    world.expect(latency <= QUIT_WITHIN, "%s: exited %.2f s after Escape" % (name, latency))
+    expect_quiet(world, run)
+    if status is None:
+        run.kill()
+    return status, latency
+
+
+def expect_quiet(world, run):
+    own = run.own_messages()
+    world.expect(not own, "%s: the program wrote %s" % (run.name, own[:5]))
+
+
+def grab_moment(world, run, canvas, moment, freeze=False, now=False):
+    """Waits for a moment of the show, takes a screenshot and compares it (queued unless now)."""
+    if not run.clock.wait(run.show_time((moment.clock, moment.at))):
+        world.expect(False, "%s: the show stopped before '%s'" % (run.name, moment.name))
+        return None
+    shot = world.grab(run, moment.name, freeze)
+    if now:
+        return world.compare_now(shot, canvas, moment.picture)
+    world.compare_later(shot, canvas, moment.picture)
+    return True

@@ -1,0 +1,107 @@
+"""The show's own time: seconds since the intro track started, as the program itself counts them.
+
+With a capture the clock is the mixer's: the capture's length, placed against the intro's first
+sample found by cross-correlation. Without one (no audio device) the program runs on a wall clock
+of its own; then the show's time is found from the screen, by the moment the answer "Ja." appears.
+"""
+import time
+
+from . import capture as cap
+
+HANDOVER = 4.0          # seconds of the intro at which the main track takes over
+BPM = 102               # tempo of the main track
+MAIN_LENGTH = 1452976 / cap.RATE   # seconds of the main track
+PROBE = 0.5             # seconds of a track matched to place its start
+MATCH_SCORE = 0.8       # lowest correlation that counts as the track being there
+NOMINAL_LATENCY = 1.0 / 60   # a frame: how late the handover comes after 4.0 s, for estimates
+
+
+def beats_to_main_seconds(beats):
+    return beats * 60.0 / BPM
+
+
+class SoundClock:
+    """Show time from the growing capture."""
+
+    def __init__(self, capture, matcher, speed):
+        self.capture = capture
+        self.matcher = matcher
+        self.speed = speed              # how much faster than real time the program's clocks run
+        self.intro_frame = None         # capture frame of the intro's first frame
+        self.main_frame = None          # capture frame of the main track's first frame
+
+    def start(self, timeout):
+        """Waits for the intro to sound and places its start; returns False if it never does."""
+        if cap.wait_for(self.capture.find_sound, timeout) is None:
+            return False
+        sound = self.capture.sound_start
+        if not cap.wait_for(lambda: self.capture.frames() > sound + (PROBE + 0.25) * cap.RATE,
+                            5.0 + 2.0 / self.speed):
+            return False
+        frame, score = self.matcher.find(self.capture.path, "intro", 0.0, PROBE,
+                                         (sound / cap.RATE - 0.3, sound / cap.RATE + 0.1))
+        if score < MATCH_SCORE:
+            return False
+        self.intro_frame = frame
+        return True
+
+    def now(self):
+        return (self.capture.frames() - self.intro_frame) / cap.RATE
+
+    def wait(self, show_time):
+        """Sleeps until the show has reached show_time; False if the capture stopped growing."""
+        stalled_since, last = time.monotonic(), -1.0
+        while True:
+            now = self.now()
+            if now >= show_time:
+                return True
+            if now != last:
+                stalled_since, last = time.monotonic(), now
+            elif time.monotonic() - stalled_since > 3.0:
+                return False
+            time.sleep(0.004)
+
+    def main_offset(self):
+        """Show time at which the main track started (measured once it has played a little)."""
+        if self.main_frame is None:
+            if not self.wait(HANDOVER + PROBE + 0.3):
+                return HANDOVER + NOMINAL_LATENCY
+            intro = self.intro_frame / cap.RATE
+            frame, score = self.matcher.find(self.capture.path, "music", 0.0, PROBE,
+                                             (intro + HANDOVER - 0.1, intro + HANDOVER + 0.3))
+            self.main_frame = frame if score >= MATCH_SCORE else None
+            if self.main_frame is None:
+                return HANDOVER + NOMINAL_LATENCY
+        return (self.main_frame - self.intro_frame) / cap.RATE
+
+    def at_beats(self, beats):
+        """Show time of a beat of the main track."""
+        return self.main_offset() + beats_to_main_seconds(beats)
+
+
+class ScreenClock:
+    """Show time for a run without sound: started from the moment the answer appears on screen."""
+
+    ANSWER_APPEARS = 1.5        # seconds of the show at which "Ja." is first drawn
+
+    def __init__(self, speed):
+        self.speed = speed
+        self.origin = None      # monotonic time of the show's start
+
+    def start_from(self, seen_at):
+        self.origin = seen_at - self.ANSWER_APPEARS / self.speed
+
+    def now(self):
+        return (time.monotonic() - self.origin) * self.speed
+
+    def wait(self, show_time):
+        delay = (show_time - self.now()) / self.speed
+        if delay > 0:
+            time.sleep(delay)
+        return True
+
+    def main_offset(self):
+        return HANDOVER + NOMINAL_LATENCY
+
+    def at_beats(self, beats):
+        return self.main_offset() + beats_to_main_seconds(beats)

@@ -1,0 +1,189 @@
+"""One run of the invitation on a case's X server, with the world around it made to order.
+
+The world: the sound either captured by OpenAL Soft's wave writer, played into OpenAL's silent
+null device, or left to OpenAL's defaults (no device on these machines); a stand-in `xdg-open`
+first on the search path that records its arguments and whether the show's window was still on
+the screen when it ran, or no opener at all; and optionally libfaketime, which makes every clock
+the program reads (SFML's, the frame limit's sleeps and the mixer's) run several times faster.
+"""
+import os
+import re
+import shlex
+import subprocess
+import time
+
+from . import capture as cap
+from .clock import ScreenClock, SoundClock
+
+TITLE = "QUOREL 2021 INVITATION"
+WEB_PAGE = "https://quorel.example"
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+WINDOW_TIMEOUT = 20.0           # real seconds for a window to appear
+
+# Lines that the libraries under the program write on their own, never the program: the window
+# library on a server without swap control, ALSA and OpenAL Soft when no sound card exists, the
+# shell when there is no opener.
+LIBRARY_NOISE = [
+    r"^Setting vertical sync not supported$",
+    r"^ALSA lib .*$",
+    r"^AL lib: .*$",
+    r"^Failed to open the audio device$",
+    r"^sh: \d+: xdg-open: not found$",
+]
+
+OPENER_SCRIPT = """#!/bin/sh
+# Stands in for the desktop's URL opener: records its arguments and the show's visible windows.
+windows=$(xdotool search --onlyvisible --name '^%(title)s$' 2>/dev/null | wc -l)
+printf '%%s\\t%%s\\n' "$windows" "$*" >> %(log)s
+"""
+
+
+class Run:
+    """The program under test, started with its world; ended by the case, never left running."""
+
+    def __init__(self, world, name, sound="capture", opener=True, speed=1, wrapper=()):
+        self.world = world
+        self.xserver = world.xserver
+        self.name = name
+        self.speed = speed
+        self.dir = os.path.join(world.dir, name)
+        os.makedirs(self.dir, exist_ok=True)
+        self.capture_path = os.path.join(self.dir, "capture.wav")
+        self.opener_log = os.path.join(self.dir, "opener.log")
+        self.stderr_path = os.path.join(self.dir, "stderr.txt")
+        for stale in (self.capture_path, self.opener_log):
+            if os.path.exists(stale):
+                os.remove(stale)
+
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("ALSOFT") and k not in ("LD_PRELOAD", "XAUTHORITY", "FAKETIME")}
+        env.update(self.xserver.env())
+        env["HOME"] = self.dir                      # no user configuration of OpenAL Soft
+        env["XDG_CONFIG_HOME"] = self.dir
+        if sound == "capture":
+            conf = os.path.join(self.dir, "alsoft.conf")
+            with open(conf, "w") as f:
+                f.write(cap.alsoft_conf(self.capture_path))
+            env["ALSOFT_CONF"] = conf
+        elif sound == "null":
+            env["ALSOFT_DRIVERS"] = "null"
+        bin_dir = os.path.join(self.dir, "bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        opener_path = os.path.join(bin_dir, "xdg-open")
+        if opener:
+            with open(opener_path, "w") as f:
+                f.write(OPENER_SCRIPT % {"title": TITLE, "log": shlex.quote(self.opener_log)})
+            os.chmod(opener_path, 0o755)
+            env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
+        else:
+            if os.path.exists(opener_path):
+                os.remove(opener_path)
+            env["PATH"] = bin_dir                   # nothing to find: the shell reports it
+        preload = [p for p in os.environ.get("QUOREL_E2E_PRELOAD", "").split() if p]
+        if speed != 1:
+            preload.append(FAKETIME_LIBRARY)
+            env["FAKETIME"] = "+0 x%g" % speed
+            env["FAKETIME_DONT_RESET"] = "1"
+        if preload:
+            env["LD_PRELOAD"] = " ".join(preload)
+
+        self.stderr = open(self.stderr_path, "wb")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(list(wrapper) + [world.program], env=env, cwd=self.dir,
+                                        stdin=subprocess.DEVNULL, stdout=self.stderr,
+                                        stderr=subprocess.STDOUT)
+        self.capture = cap.Capture(self.capture_path)
+        self.clock = None
+        self.exited_at = None
+
+    # The window -------------------------------------------------------------------------
+
+    def window(self, fullscreen=None, other_than=None, timeout=WINDOW_TIMEOUT):
+        """Waits for the show's window (a new one when other_than is given); returns its id."""
+        def found():
+            for window in self.xserver.find_windows(TITLE):
+                if window == other_than:
+                    continue
+                rect = self.xserver.geometry(window)
+                if rect is None:
+                    continue
+                if fullscreen is None or fullscreen == (rect[2:] == (1280, 1024)):
+                    return window
+            return None
+        window = cap.wait_for(lambda: self.process.poll() is None and found(), timeout, 0.05)
+        if not window:
+            raise AssertionError("%s: no %swindow appeared" % (self.name, "fullscreen " if fullscreen else ""))
+        return window
+
+    def press(self, key, hold=None):
+        if hold is None:
+            self.xserver.press(key)
+        else:
+            self.xserver.press(key, hold)
+
+    # Time --------------------------------------------------------------------------------
+
+    def start_sound_clock(self, timeout=20.0):
+        self.clock = SoundClock(self.capture, self.world.matcher, self.speed)
+        if not self.clock.start(timeout):
+            raise AssertionError("%s: the intro never sounded in the capture" % self.name)
+        return self.clock
+
+    def start_screen_clock(self, canvas_of, timeout=20.0):
+        """For runs without sound: waits until "Ja." appears and starts the clock from it."""
+        from . import pictures, screen
+        self.clock = ScreenClock(self.speed)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            before = time.monotonic()
+            shot = screen.grab(self.xserver, os.path.join(self.dir, "clock.ppm"))
+            canvas = canvas_of()
+            box = canvas.box(pictures.JA.box, (shot.width, shot.height))
+            if screen.count(shot, box, "white") >= pictures.JA.least:
+                self.clock.start_from((before + time.monotonic()) / 2)
+                return self.clock
+        raise AssertionError("%s: the answer never appeared on the screen" % self.name)
+
+    def show_time(self, moment):
+        """Show time of a moment given as ("intro", s), ("beats", b) or ("main", s)."""
+        kind, value = moment
+        if kind == "intro":
+            return value
+        if kind == "beats":
+            return self.clock.at_beats(value)
+        return self.clock.main_offset() + value
+
+    # The end -----------------------------------------------------------------------------
+
+    def wait_exit(self, timeout):
+        """Exit status, or None if the program is still running after timeout real seconds."""
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        if self.exited_at is None:
+            self.exited_at = time.monotonic()
+        return status
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def close(self):
+        self.kill()
+        self.stderr.close()
+
+    def own_messages(self):
+        """Lines of the program's output that no library under it accounts for."""
+        self.stderr.flush()
+        with open(self.stderr_path, errors="replace") as f:
+            lines = [line.rstrip("\n") for line in f]
+        return [line for line in lines if line and not any(re.match(p, line) for p in LIBRARY_NOISE)]
+
+    def opener_calls(self):
+        """(visible show windows, arguments) for every run of the stand-in opener."""
+        if not os.path.exists(self.opener_log):
+            return []
+        with open(self.opener_log) as f:
+            return [tuple(line.rstrip("\n").split("\t", 1)) for line in f if line.strip()]

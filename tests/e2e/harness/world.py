@@ -1,0 +1,111 @@
+"""What one case owns: its folder, its X server, the program under test and the sound matcher;
+and how it records what it checked. A case fails if any expectation failed; the figures it
+measured are printed either way, so the test log holds them."""
+import os
+import shutil
+import signal
+import sys
+import time
+
+from . import capture as cap
+from . import screen
+from .show import Run
+
+KEEP_SHOTS = os.environ.get("QUOREL_E2E_SHOTS") == "1"   # keep every screenshot as a PNG
+
+
+class World:
+    def __init__(self, name, program, matcher, assets, work):
+        self.name = name
+        self.program = program
+        self.dir = os.path.join(work, name)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        references = cap.decode_tracks(assets, os.path.join(work, "tracks"))
+        self.matcher = cap.Matcher(matcher, references)
+        self.references = references
+        self.xserver = None
+        self.runs = []
+        self.problems = []
+        self.shots = []         # (shot, canvas, picture) to compare once the run is over
+        self.shot_count = 0
+
+    def __enter__(self):
+        from .xserver import XServer
+        self.xserver = XServer(os.path.join(self.dir, "xvfb.log"))
+        return self
+
+    def __exit__(self, *exc):
+        for run in self.runs:
+            run.close()
+        if self.xserver:
+            self.xserver.stop()
+        return False
+
+    def start(self, name, **options):
+        run = Run(self, name, **options)
+        self.runs.append(run)
+        return run
+
+    # Recording -----------------------------------------------------------------------------
+
+    def expect(self, condition, message):
+        if not condition:
+            self.problems.append(message)
+            print("FAILED: " + message, flush=True)
+        return condition
+
+    def note(self, message):
+        print(message, flush=True)
+
+    def grab(self, run, label, freeze=False):
+        """A screenshot. With freeze the program is stopped while it is taken, so the picture is
+        the frame shown at this very moment of the show, however long the grab takes."""
+        self.shot_count += 1
+        path = os.path.join(run.dir, "%02d-%s.ppm" % (self.shot_count, label.replace(" ", "-")))
+        if not freeze:
+            return screen.grab(self.xserver, path)
+        os.kill(run.process.pid, signal.SIGSTOP)
+        try:
+            return screen.grab(self.xserver, path)
+        finally:
+            os.kill(run.process.pid, signal.SIGCONT)
+
+    def compare_later(self, shot, canvas, picture):
+        """Queues a comparison, so grabbing the next moment is not delayed by this one's check."""
+        self.shots.append((shot, canvas, picture))
+
+    def compare_now(self, shot, canvas, picture):
+        self.compare_later(shot, canvas, picture)
+        return self.compare_queued()
+
+    def compare_queued(self):
+        """Compares every queued screenshot; keeps failing ones (all with KEEP_SHOTS) as PNG."""
+        matched = True
+        for shot, canvas, picture in self.shots:
+            problems = screen.check(shot, canvas, picture)
+            for problem in problems:
+                self.expect(False, problem + " (see %s)" % os.path.splitext(shot.path)[0] + ".png")
+            if problems or KEEP_SHOTS:
+                shot.save_png()
+            matched = matched and not problems
+            os.remove(shot.path)
+        self.shots = []
+        return matched
+
+    def finish(self):
+        self.compare_queued()
+        if self.problems:
+            print("%s: %d problem(s)" % (self.name, len(self.problems)))
+            return 1
+        print("%s: passed" % self.name)
+        return 0
+
+
+def elapsed_since(start):
+    return time.monotonic() - start
+
+
+def fail(message):
+    print("FAILED: " + message, flush=True)
+    sys.exit(1)

@@ -1,0 +1,105 @@
+"""One private X server per case, and the X tools the cases drive it with."""
+import os
+import select
+import subprocess
+import time
+
+SCREEN = (1280, 1024)           # pixels of the virtual desktop, the fullscreen mode of the show
+SCREEN_DEPTH = 24
+START_TIMEOUT = 10.0            # seconds for Xvfb to report its display number
+KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame, shorter than key repeat
+
+
+class XServer:
+    """An Xvfb that picks its own free display number, so cases can run side by side."""
+
+    def __init__(self, log_path):
+        read_end, write_end = os.pipe()
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx%d" % (SCREEN[0], SCREEN[1], SCREEN_DEPTH), "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + START_TIMEOUT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                self.stop()
+                raise RuntimeError("Xvfb did not start (see %s)" % log_path)
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        """What a client needs to reach this server and no other."""
+        return {"DISPLAY": self.display}
+
+    def run(self, *args, timeout=10.0, check=True):
+        """Runs one X tool on this server and returns its standard output."""
+        env = dict(os.environ)
+        env.pop("XAUTHORITY", None)
+        env.update(self.env())
+        result = subprocess.run(list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
+        return result.stdout.decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+    # Windows -----------------------------------------------------------------------------
+
+    def find_windows(self, title):
+        """Ids of the mapped windows with exactly this title."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
+        return [int(line) for line in out.split()]
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen, or None once it is gone."""
+        out = self.run("xdotool", "getwindowgeometry", "--shell", str(window), check=False)
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        if not {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
+            return None
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def override_redirect(self, window):
+        """True for a window that bypasses window management, as a fullscreen window does here."""
+        out = self.run("xwininfo", "-id", str(window), check=False)
+        return "Override Redirect State: yes" in out
+
+    def focus(self, window):
+        self.run("xdotool", "windowfocus", str(window), check=False)
+
+    def move(self, window, x, y):
+        self.run("xdotool", "windowmove", str(window), str(x), str(y), check=False)
+
+    def resize(self, window, width, height):
+        self.run("xdotool", "windowsize", str(window), str(width), str(height), check=False)
+
+    def pointer(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), check=False)
+
+    # Keys ---------------------------------------------------------------------------------
+
+    def key_down(self, key):
+        self.run("xdotool", "keydown", key)
+
+    def key_up(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def press(self, key, hold=KEY_HOLD):
+        """Holds a key as a person does: a polled key state sees it, key repeat does not start."""
+        self.key_down(key)
+        time.sleep(hold)
+        self.key_up(key)
