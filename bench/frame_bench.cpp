@@ -1,0 +1,50 @@
+// The heaviest frame: state 6, twelve raster bars, the 282 letters of the glitching hello line
+// and the event's name and date, drawn and presented into an 800 x 600 window.
+#include "AssetLoading.hpp"
+#include "Invitation.hpp"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr double beatSeconds = 60.0 / 102.0;
+constexpr double frameBeats = 52.5;  // inside state 6, in the glitch
+
+void heaviestFrame(benchmark::State& state)
+{
+    sf::RenderWindow window(sf::VideoMode(800, 600), "frame bench", sf::Style::Default);
+    Invitation show(&window);
+    show.setTitle("frame bench");
+    show.init(false, true);
+    window.setFramerateLimit(0);  // measure the frame, not the pacing
+    loadIntro(show);
+
+    // The main track parked, paused, at the chosen beat: every frame draws the same state.
+    show.music.play();
+    show.music.pause();
+    show.music.setPlayingOffset(sf::seconds(static_cast<float>(frameBeats * beatSeconds)));
+
+    for (auto _ : state) {
+        show.scene = 6;
+        show.runScene();
+        show.present();
+    }
+    if (show.scene != 6)
+        state.SkipWithError("the frame left state 6");
+}
+
+}  // namespace
+
+// Software OpenGL rasterises on worker threads: count the whole process's CPU time.
+BENCHMARK(heaviestFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
