@@ -9,6 +9,7 @@ namespace {
 
 constexpr double noiseClockFactor = 16.0;  // the noise register steps at 16 x the voice frequency
 constexpr int    maxJumps         = 6;     // jumps within one sample: wave edges, sync, ring flip
+constexpr int    switchFade       = 220;   // samples (5 ms) of crossfade when the waveform changes
 
 // A jump of the naive wave within the last sample: its height and how long ago, in samples.
 struct Jump {
@@ -96,6 +97,20 @@ float Oscillator::step(const OscillatorSettings& s)
     wavePhase = waveEnd - std::floor(waveEnd);
 
     float value = naiveWave(s.wave, wavePhase, s.width, noiseValue);
+    // A new waveform (a wave-table step, another instrument) fades in over 5 ms instead of
+    // jumping, so that a sounding voice does not click when its sound changes.
+    if (s.wave != lastWave) {
+        fadeWave = lastWave;
+        fadeWidth = lastWidth;
+        fadeLeft = switchFade;
+        lastWave = s.wave;
+    }
+    lastWidth = s.width;
+    if (fadeLeft > 0) {
+        const float old = fadeLeft / static_cast<float>(switchFade);
+        value += (naiveWave(fadeWave, wavePhase, fadeWidth, noiseValue) - value) * old;
+        --fadeLeft;
+    }
     if (s.ringRatio > 0.0) {
         const float signBefore = ringPhase < 0.5 ? 1.0f : -1.0f;
         const double ringRate = masterRate * s.ringRatio;

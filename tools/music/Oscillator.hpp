@@ -34,6 +34,11 @@ struct Oscillator {
     NoiseRegister noise;
     float noiseValue = 0.0f;
     float held = 0.0f;  // the previous sample, still open for the corrections of the next jump
+    Wave  lastWave = Wave::Silent;  // the waveform of the previous sample
+    float lastWidth = 0.5f;
+    int   fadeLeft = 0;             // samples of crossfade left from `fadeWave` to the new wave
+    Wave  fadeWave = Wave::Silent;
+    float fadeWidth = 0.5f;
 
     // Advances one sample. The band-limited output is one sample late, so that a jump can be
     // smoothed on both of its sides.

@@ -10,6 +10,7 @@ namespace {
 
 constexpr double twoPi            = 6.283185307179586;
 constexpr double vibratoFadeTicks = 10.0;  // the vibrato grows to full depth over 0.2 s
+constexpr float  volumeGlide      = 1.0f / 220.0f;  // a new channel volume is reached in about 5 ms
 
 double noteFrequency(double pitch) { return 440.0 * std::exp2((pitch - 69.0) / 12.0); }
 
@@ -127,7 +128,8 @@ float Voice::nextSample()
 
     ++sampleInNote;
     if (sampleInNote % tickSamples == 0) ++tick;
-    return sample * in.volume * controls.volume * trackVolume;
+    volume += (controls.volume - volume) * volumeGlide;
+    return sample * in.volume * volume * trackVolume;
 }
 
 void Voice::render(float* left, float* right, long count)

@@ -25,6 +25,7 @@ struct Voice {
     Filter filter;
     VoiceControls controls;
     float trackVolume = 1.0f;  // the track's own level (an echo's), on top of the channel volume
+    float volume      = 1.0f;  // the channel volume heard, gliding towards controls.volume
 
     double pitch      = 60.0;  // semitones (MIDI numbering) of the played note
     double slideFrom  = 60.0;  // pitch a slide starts from
