@@ -1,6 +1,6 @@
 """Every end-to-end case by name; each module keeps its own table."""
-from . import timeline
+from . import prompt, quit, timeline, window
 
 CASES = {}
-for module in (timeline,):
+for module in (prompt, quit, timeline, window):
     CASES.update(module.CASES)

@@ -10,7 +10,6 @@ from . import capture as cap
 
 HANDOVER = 4.0          # seconds of the intro at which the main track takes over
 BPM = 102               # tempo of the main track
-MAIN_LENGTH = 1452976 / cap.RATE   # seconds of the main track
 PROBE = 0.5             # seconds of a track matched to place its start
 MATCH_SCORE = 0.8       # lowest correlation that counts as the track being there
 NOMINAL_LATENCY = 1.0 / 60   # a frame: how late the handover comes after 4.0 s, for estimates

@@ -19,6 +19,8 @@ def text_box(x, y, size, chars, pitch=None):
 
 PROMPT = Picture("prompt", BLACK, [
     Ink(text_box(250, 100, 40, 11), "white", 150, '"Fullscreen?"'),
+    Ink(text_box(250, 100, 40, 1), "white", 30, 'its "F"'),
+    Ink(text_box(250 + 10 * 40 * 2 / 3, 100, 40, 1), "white", 20, 'its "?"'),
     Ink(text_box(300, 300, 40, 7), "white", 100, '"y - yes"'),
     Ink(text_box(300, 350, 40, 6), "white", 100, '"n - no"'),
 ], no_colour=True)

@@ -6,7 +6,7 @@ when the correlation exceeds GOOD_MATCH; the intro counts as gone after the hand
 later stretch matches below POOR_MATCH at the place it would have reached.
 """
 from . import capture as cap
-from .clock import HANDOVER, MAIN_LENGTH
+from .clock import HANDOVER
 
 GOOD_MATCH = 0.9
 POOR_MATCH = 0.5
@@ -64,15 +64,16 @@ def analyse(world, run, expect_main_to_end=True, strict_sync=True):
     world.expect(score < POOR_MATCH, "%s: the intro still plays after the handover (match %.3f)" % (run.name, score))
 
     if expect_main_to_end:
-        last = MAIN_LENGTH - STRETCH
+        main_length = cap.Capture(world.references["music"]).frames() / rate
+        last = main_length - STRETCH
         frame, score = world.matcher.find(path, "music", last, STRETCH,
                                           (found.main + last - 0.05, found.main + last + 0.05))
         found.end_matches = score >= GOOD_MATCH and abs(frame / rate - found.main) <= 2.0 / rate
         world.expect(found.end_matches, "%s: the main track's last %.0f s are not in place (match %.3f at %+d frames)"
                      % (run.name, STRETCH, score, frame - round(found.main * rate)))
-        after = round((found.main + MAIN_LENGTH) * rate) + 8
+        after = round((found.main + main_length) * rate) + 8
         world.expect(cap.Capture(path).loud_frames(after, total - after) == 0,
                      "%s: something sounds after the main track ended" % run.name)
         world.note("%s: main track played to its end at %.3f s of the capture; %.2f s of silence followed"
-                   % (run.name, found.main + MAIN_LENGTH, max(0, total - after) / rate))
+                   % (run.name, found.main + main_length, max(0, total - after) / rate))
     return found
