@@ -62,11 +62,11 @@ TEST(FontSource, RegeneratesTheCommittedFontByteForByte)
               "wrote " + output.string() + ": 193 glyphs, " + std::to_string(rebuilt.size()) + " bytes\n");
 }
 
-const std::string blankRow = "........\n";
+const std::string blankRow = "........\n";  // a cell is 8 columns by 12 rows
 std::string cell(const std::string& litRow = "..####..\n")
 {
     std::string rows;
-    for (int row = 0; row < 13; ++row)
+    for (int row = 0; row < 12; ++row)
         rows += row == 6 ? litRow : blankRow;
     return rows;
 }
@@ -124,20 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "8: row has 7 columns, a cell is 8 wide"},
         BadSource{"wide-row", "# a comment\n\nglyph .notdef\n" + cell("..####...\n"),
                   "10: row has 9 columns, a cell is 8 wide"},
+        BadSource{"narrow-fine-row", "glyph .notdef\n" + cell() + "glyph U+2122 fine\n" + blankRow,
+                  "15: row has 8 columns, a cell is 16 wide"},
         BadSource{"short-cell", "glyph U+0041\n" + blankRow + blankRow + "glyph U+0042\n",
-                  "1: this cell has 2 rows, a cell has 13"},
+                  "1: this cell has 2 rows, a cell has 12"},
         BadSource{"stray-character", "glyph .notdef\n" + cell("..#o#...\n"),
                   "8: row holds characters other than '#' and '.'"},
         BadSource{"uncovered-code-point", "glyph .notdef\n" + cell() + "glyph U+0100\n" + cell(),
-                  "15: U+0100 is not one of the characters this font covers"},
+                  "14: U+0100 is not one of the characters this font covers"},
         BadSource{"not-a-code-point", "glyph .notdef\n" + cell() + "glyph A\n" + cell(),
-                  "15: 'A' is not a code point of the form U+XXXX"},
+                  "14: 'A' is not a code point of the form U+XXXX"},
         BadSource{"duplicate-code-point",
                   "glyph .notdef\n" + cell() + "glyph U+0041\n" + cell() + "glyph U+0041\n" + cell(),
-                  "29: U+0041 (A) is defined twice (first on line 15)"},
+                  "27: U+0041 (A) is defined twice (first on line 14)"},
         BadSource{"unknown-mark", "glyph .notdef\n" + cell() + "glyph U+0041\n" + cell() +
                                       "glyph U+00C1 = U+0041 + acutely\n",
-                  "29: unknown mark acutely"},
+                  "27: unknown mark acutely"},
         BadSource{"missing-character", withoutOAcute,
                   std::to_string(lineCount(withoutOAcute)) + ": missing glyphs for U+00F3"}),
     [](const ::testing::TestParamInfo<BadSource>& info) {

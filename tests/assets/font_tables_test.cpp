@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int pixel = 75;  // font units per pixel of the glyph cells
-
 std::uint32_t unsignedAt(const unsigned char* p, int bytes)
 {
     std::uint32_t value = 0;
@@ -162,55 +160,67 @@ std::vector<Contour> readGlyph(const unsigned char* glyph, std::size_t length, b
     return contours;
 }
 
-// What is wrong with a glyph's outlines, or "" when they are merged pixels: straight sides on
-// the pixel grid, no point in the middle of a side, no side shared by two pixels' outlines, and
-// every pixel inside exactly once with the winding of a clockwise outline.
+// What is wrong with a glyph's outlines, or "" when they are merged pixels: straight sides that
+// run along the pixel grid's axes, no point in the middle of a side, no stretch of side shared
+// by two outlines (as squares drawn one per pixel would share them), and every region inside
+// exactly once, with the winding of a clockwise outline.
 std::string outlineFault(const std::vector<Contour>& contours)
 {
-    std::set<std::pair<Point, Point>> unitSides;
-    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    struct Side { Point from, to; };
+    std::vector<Side> sides;
+    std::set<int> xs, ys;
     for (const Contour& contour : contours) {
         if (contour.size() < 4)
             return "a contour of fewer than four points";
         for (std::size_t i = 0; i < contour.size(); ++i) {
             const Point a = contour[i], b = contour[(i + 1) % contour.size()];
             const Point before = contour[(i + contour.size() - 1) % contour.size()];
-            if (a.first % pixel || a.second % pixel)
-                return "a point off the pixel grid";
-            if (a.first != b.first && a.second != b.second)
-                return "a slanted side";
             if (a == b)
                 return "a side of length zero";
-            const bool straightThrough = (before.first == a.first && a.first == b.first) ||
-                                         (before.second == a.second && a.second == b.second);
-            if (straightThrough)
+            if (a.first != b.first && a.second != b.second)
+                return "a slanted side";
+            if ((before.first == a.first && a.first == b.first) ||
+                (before.second == a.second && a.second == b.second))
                 return "a point in the middle of a straight side";
-            const int dx = (b.first > a.first) - (b.first < a.first);
-            const int dy = (b.second > a.second) - (b.second < a.second);
-            for (Point p = a; p != b; p = {p.first + dx * pixel, p.second + dy * pixel}) {
-                const Point q{p.first + dx * pixel, p.second + dy * pixel};
-                if (!unitSides.insert(std::minmax(p, q)).second)
-                    return "a pixel side used twice (outlines touching along a side)";
-            }
-            minX = std::min(minX, a.first), maxX = std::max(maxX, a.first);
-            minY = std::min(minY, a.second), maxY = std::max(maxY, a.second);
+            sides.push_back({a, b});
+            xs.insert(a.first);
+            ys.insert(a.second);
         }
     }
-    for (int y = minY; y < maxY; y += pixel)
-        for (int x = minX; x < maxX; x += pixel) {
-            // Winding at the pixel's centre: sides to its right that a clockwise outline walks down.
-            const double cx = x + pixel / 2.0, cy = y + pixel / 2.0;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        for (std::size_t j = i + 1; j < sides.size(); ++j) {
+            const Side& s = sides[i];
+            const Side& t = sides[j];
+            const bool vertical = s.from.first == s.to.first;
+            if (vertical != (t.from.first == t.to.first))
+                continue;
+            const int line = vertical ? s.from.first : s.from.second;
+            if (line != (vertical ? t.from.first : t.from.second))
+                continue;
+            auto span = [vertical](const Side& side) {
+                return vertical ? std::minmax(side.from.second, side.to.second)
+                                : std::minmax(side.from.first, side.to.first);
+            };
+            const auto a = span(s), b = span(t);
+            if (std::max(a.first, b.first) < std::min(a.second, b.second))
+                return "two sides on top of each other (outlines touching along a side)";
+        }
+    // Winding at the centre of every cell of the grid through all the glyph's coordinates:
+    // sides to the right of the centre that a clockwise outline walks downwards count +1.
+    const std::vector<int> gridX(xs.begin(), xs.end()), gridY(ys.begin(), ys.end());
+    for (std::size_t row = 0; row + 1 < gridY.size(); ++row)
+        for (std::size_t column = 0; column + 1 < gridX.size(); ++column) {
+            const double cx = (gridX[column] + gridX[column + 1]) / 2.0;
+            const double cy = (gridY[row] + gridY[row + 1]) / 2.0;
             int winding = 0;
-            for (const Contour& contour : contours)
-                for (std::size_t i = 0; i < contour.size(); ++i) {
-                    const Point a = contour[i], b = contour[(i + 1) % contour.size()];
-                    if (a.first == b.first && a.first > cx &&
-                        std::min(a.second, b.second) < cy && cy < std::max(a.second, b.second))
-                        winding += b.second < a.second ? 1 : -1;
-                }
+            for (const Side& side : sides)
+                if (side.from.first == side.to.first && side.from.first > cx &&
+                    std::min(side.from.second, side.to.second) < cy &&
+                    cy < std::max(side.from.second, side.to.second))
+                    winding += side.to.second < side.from.second ? 1 : -1;
             if (winding != 0 && winding != 1)
-                return "winding " + std::to_string(winding) + " at pixel (" + std::to_string(x / pixel) +
-                       ", " + std::to_string(y / pixel) + "): overlapping or wrongly turning outlines";
+                return "winding " + std::to_string(winding) + " around (" + std::to_string(cx) + ", " +
+                       std::to_string(cy) + "): overlapping or wrongly turning outlines";
         }
     return "";
 }
@@ -247,7 +257,7 @@ TEST(FontTables, OutlinesAreMergedPixelsTurningClockwiseWithCounterClockwiseHole
 // The checker itself must see the faults it is there for.
 TEST(FontTables, OutlineCheckerSeesSquaresPerPixelOverlapsAndWrongTurns)
 {
-    const int u = pixel;
+    const int u = 75;  // font units per pixel
     const Contour square{{0, 0}, {0, u}, {u, u}, {u, 0}};            // clockwise
     const Contour nextSquare{{u, 0}, {u, u}, {2 * u, u}, {2 * u, 0}};
     const Contour merged{{0, 0}, {0, u}, {2 * u, u}, {2 * u, 0}};

@@ -19,17 +19,20 @@ from fontTools.ttLib.tables.O_S_2f_2 import Panose
 
 # The cell every glyph is drawn in, and how its pixels map onto font units.
 CELL_COLUMNS = 8
-CELL_ROWS = 13
-ROWS_ABOVE_BASELINE = 11       # rows 1-11 stand on the baseline, rows 12-13 hang below it
-PIXEL = 75                     # font units per pixel, both ways: 8 columns fill the advance
+CELL_ROWS = 12
+ROWS_ABOVE_BASELINE = 10       # rows 1-10 stand on the baseline, rows 11-12 hang below it
 UNITS_PER_EM = 900
-ADVANCE = CELL_COLUMNS * PIXEL  # 600: two thirds of the em, for every glyph
+PIXEL_WIDTH = 75               # font units: 8 columns fill the advance
+PIXEL_HEIGHT = 90              # font units: a tenth of the em, so rows are whole screen
+                               # pixels at the show's character sizes 20, 30 and 40
+FINE = 2                       # a fine cell splits every pixel into 2 x 2 half pixels
+ADVANCE = CELL_COLUMNS * PIXEL_WIDTH  # 600, two thirds of the em, for every glyph
 ASCENDER = 910                 # line box above the baseline
 DESCENDER = -199               # line box below the baseline
-UNDERLINE_TOP = -PIXEL         # one row below the baseline row, one row thick
-UNDERLINE_THICKNESS = PIXEL
-CAP_HEIGHT = 7 * PIXEL
-X_HEIGHT = 5 * PIXEL
+UNDERLINE_TOP = -PIXEL_HEIGHT  # the lower descender row, one pixel high
+UNDERLINE_THICKNESS = PIXEL_HEIGHT
+CAP_HEIGHT = 7 * PIXEL_HEIGHT
+X_HEIGHT = 5 * PIXEL_HEIGHT
 # 2021-08-14 00:00:00 UTC in seconds since 1904-01-01, so every build writes the same bytes.
 TIMESTAMP = 3711744000
 FAMILY = "Quorel Pixel"
@@ -54,6 +57,7 @@ class Source:
     def __init__(self, path):
         self.path = path
         self.cells = {}          # code point or ".notdef" -> list of row strings
+        self.fine = set()        # code points drawn in half pixels
         self.lines = {}          # code point or ".notdef" -> line of its header
         self.parts = {}          # name -> rows
         self.marks = {}          # name -> ("above"|"below", rows)
@@ -66,7 +70,7 @@ class Source:
         raise SourceError(self.path, line, problem)
 
     def parse(self):
-        block = None  # (kind, key, header line, rows, mark side)
+        block = None  # (kind, key, header line, rows, mark side or fineness)
         for number, raw in enumerate(self.text, start=1):
             line = raw.rstrip()
             if not line or line == "#" or line.startswith("# "):
@@ -79,12 +83,13 @@ class Source:
                 self.fail(number, "pixel row before any glyph header")
             if any(c not in "#." for c in line):
                 self.fail(number, "row holds characters other than '#' and '.'")
-            if len(line) != CELL_COLUMNS:
-                self.fail(number, f"row has {len(line)} columns, a cell is {CELL_COLUMNS} wide")
+            scale = FINE if block[4] == "fine" else 1
+            if len(line) != CELL_COLUMNS * scale:
+                self.fail(number, f"row has {len(line)} columns, a cell is {CELL_COLUMNS * scale} wide")
             if block[0] == "composed":
                 self.fail(number, "a composed glyph takes no pixel rows")
-            if block[0] != "mark" and len(block[3]) == CELL_ROWS:
-                self.fail(number, f"more than {CELL_ROWS} rows in this cell")
+            if block[0] != "mark" and len(block[3]) == CELL_ROWS * scale:
+                self.fail(number, f"more than {CELL_ROWS * scale} rows in this cell")
             block[3].append(line)
         self.close(block)
         self.checkCoverage()
@@ -111,11 +116,13 @@ class Source:
         self.lines[key] = number
         if len(words) == 2:
             return ("glyph", key, number, [], None)
+        if len(words) == 3 and words[2] == "fine":
+            return ("glyph", key, number, [], "fine")
         if len(words) >= 5 and words[2] == "=" and all(w == "+" for w in words[4::2]) \
                 and len(words) % 2 == 0:
             self.compositions.append((number, key, words[3], words[5::2]))
             return ("composed", key, number, [], None)
-        self.fail(number, "a glyph header reads: glyph U+XXXX, or glyph U+XXXX = BASE + MARK ...")
+        self.fail(number, "a glyph header reads: glyph U+XXXX [fine], or glyph U+XXXX = BASE + MARK ...")
 
     def glyphKey(self, number, word):
         if word == ".notdef":
@@ -139,9 +146,12 @@ class Source:
                 self.fail(number, f"mark {key} has no rows")
             self.marks[key] = (side, rows)
             return
-        if len(rows) != CELL_ROWS:
-            self.fail(number, f"this cell has {len(rows)} rows, a cell has {CELL_ROWS}")
+        scale = FINE if side == "fine" else 1
+        if len(rows) != CELL_ROWS * scale:
+            self.fail(number, f"this cell has {len(rows)} rows, a cell has {CELL_ROWS * scale}")
         (self.parts if kind == "part" else self.cells)[key] = rows
+        if side == "fine":
+            self.fine.add(key)
 
     def checkCoverage(self):
         end = len(self.text)
@@ -162,6 +172,8 @@ class Source:
             key = self.glyphKey(number, base)
             if key not in self.cells:
                 self.fail(number, f"base {base} is not drawn above this line")
+            if key in self.fine:
+                self.fail(number, f"base {base} is drawn fine; marks go on whole-pixel cells")
             rows = list(self.cells[key])
         for name in marks:
             if name not in self.marks:
@@ -181,7 +193,7 @@ class Source:
         return rows
 
 
-def contours(rows):
+def contours(rows, scale=1):
     """Merges a cell's lit pixels into closed outlines in font units.
 
     Each lit pixel contributes those of its four sides that face an unlit neighbour, walked
@@ -189,7 +201,7 @@ def contours(rows):
     counter-clockwise. Where two pixels meet only at a corner the walk turns right, keeping
     the two outlines apart. Points in the middle of a straight side are dropped.
     """
-    lit = {(c, ROWS_ABOVE_BASELINE - 1 - r)
+    lit = {(c, ROWS_ABOVE_BASELINE * scale - 1 - r)
            for r, row in enumerate(rows) for c, ch in enumerate(row) if ch == "#"}
     outgoing = {}
     for (x, y) in sorted(lit):
@@ -223,7 +235,8 @@ def contours(rows):
                 break
             loop.append(point)
         loops.append(dropStraightPoints(loop))
-    return [[(x * PIXEL, y * PIXEL) for x, y in loop] for loop in loops]
+    # Half pixels 37.5 units wide land alternately on 37 and 38 units.
+    return [[(x * PIXEL_WIDTH // scale, y * PIXEL_HEIGHT // scale) for x, y in loop] for loop in loops]
 
 
 def rightTurn(previous, point, ends):
@@ -255,7 +268,8 @@ def buildFont(source):
     glyphs, metrics = {}, {}
     for key, name in zip(keys, names):
         pen = TTGlyphPen(None)
-        for loop in contours(source.cells[key]):
+        scale = FINE if key in source.fine else 1
+        for loop in contours(source.cells[key], scale):
             pen.moveTo(loop[0])
             for point in loop[1:]:
                 pen.lineTo(point)
