@@ -104,8 +104,9 @@ int main(int argc, char** argv)
     drawLine(canvas, font, "Ja.", 30, 630, 260);
     drawLine(canvas, font, "Ja?", 30, 630, 200);
     const char* const refusals[] = {"Nein", "Nope", "Nahh", "Neee"};
+    // The show types one refusal per bar on rows 20 units apart; side by side they all show.
     for (int bar = 0; bar < 4; ++bar)
-        drawTyped(canvas, font, refusals[bar], 30, 100, 300.0f + 20.0f * bar);
+        drawTyped(canvas, font, refusals[bar], 30, 100.0f + 120.0f * bar, 300.0f + 20.0f * bar);
     drawTyped(canvas, font, sf::String(L"Qu\u00f3rel"), 30, 100, 400, true);
     drawTyped(canvas, font, "2021-08-14 @ 15:00 CEST", 30, 250, 400, true);
     drawTyped(canvas, font, helloSample, 20, 10, 473);
