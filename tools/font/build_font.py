@@ -51,6 +51,18 @@ def describe(codePoint):
     return f"U+{codePoint:04X}" + (f" ({shown})" if shown and not shown.isspace() else "")
 
 
+class Block:
+    """One block of the source while it is read: its header and the pixel rows so far."""
+
+    def __init__(self, kind, key, line, side=None, scale=1):
+        self.kind = kind        # "glyph", "part", "mark" or "composed"
+        self.key = key          # code point, ".notdef", or the part's or mark's name
+        self.line = line        # line of the header
+        self.side = side        # a mark's place: "above" or "below"
+        self.scale = scale      # FINE for a glyph drawn in half pixels
+        self.rows = []
+
+
 class Source:
     """The parsed glyph source: cells by code point, helper parts and marks by name."""
 
@@ -70,7 +82,7 @@ class Source:
         raise SourceError(self.path, line, problem)
 
     def parse(self):
-        block = None  # (kind, key, header line, rows, mark side or fineness)
+        block = None
         for number, raw in enumerate(self.text, start=1):
             line = raw.rstrip()
             if not line or line == "#" or line.startswith("# "):
@@ -83,14 +95,14 @@ class Source:
                 self.fail(number, "pixel row before any glyph header")
             if any(c not in "#." for c in line):
                 self.fail(number, "row holds characters other than '#' and '.'")
-            scale = FINE if block[4] == "fine" else 1
-            if len(line) != CELL_COLUMNS * scale:
-                self.fail(number, f"row has {len(line)} columns, a cell is {CELL_COLUMNS * scale} wide")
-            if block[0] == "composed":
+            if block.kind == "composed":
                 self.fail(number, "a composed glyph takes no pixel rows")
-            if block[0] != "mark" and len(block[3]) == CELL_ROWS * scale:
-                self.fail(number, f"more than {CELL_ROWS * scale} rows in this cell")
-            block[3].append(line)
+            width = CELL_COLUMNS * block.scale
+            if len(line) != width:
+                self.fail(number, f"row has {len(line)} columns, a cell is {width} wide")
+            if block.kind != "mark" and len(block.rows) == CELL_ROWS * block.scale:
+                self.fail(number, f"more than {CELL_ROWS * block.scale} rows in this cell")
+            block.rows.append(line)
         self.close(block)
         self.checkCoverage()
 
@@ -102,26 +114,26 @@ class Source:
                 self.fail(number, "a mark header reads: mark NAME above|below")
             if words[1] in self.marks:
                 self.fail(number, f"mark {words[1]} is defined twice")
-            return ("mark", words[1], number, [], words[2])
+            return Block("mark", words[1], number, side=words[2])
         if kind == "part":
             if len(words) != 2:
                 self.fail(number, "a part header reads: part NAME")
             if words[1] in self.parts:
                 self.fail(number, f"part {words[1]} is defined twice")
-            return ("part", words[1], number, [], None)
+            return Block("part", words[1], number)
         key = self.glyphKey(number, words[1] if len(words) > 1 else "")
         if key in self.lines:
             self.fail(number, f"{describe(key) if key != '.notdef' else key} is defined twice "
                               f"(first on line {self.lines[key]})")
         self.lines[key] = number
         if len(words) == 2:
-            return ("glyph", key, number, [], None)
+            return Block("glyph", key, number)
         if len(words) == 3 and words[2] == "fine":
-            return ("glyph", key, number, [], "fine")
+            return Block("glyph", key, number, scale=FINE)
         if len(words) >= 5 and words[2] == "=" and all(w == "+" for w in words[4::2]) \
                 and len(words) % 2 == 0:
             self.compositions.append((number, key, words[3], words[5::2]))
-            return ("composed", key, number, [], None)
+            return Block("composed", key, number)
         self.fail(number, "a glyph header reads: glyph U+XXXX [fine], or glyph U+XXXX = BASE + MARK ...")
 
     def glyphKey(self, number, word):
@@ -138,20 +150,19 @@ class Source:
         return codePoint
 
     def close(self, block):
-        if block is None or block[0] == "composed":
+        if block is None or block.kind == "composed":
             return
-        kind, key, number, rows, side = block
-        if kind == "mark":
-            if not rows:
-                self.fail(number, f"mark {key} has no rows")
-            self.marks[key] = (side, rows)
+        if block.kind == "mark":
+            if not block.rows:
+                self.fail(block.line, f"mark {block.key} has no rows")
+            self.marks[block.key] = (block.side, block.rows)
             return
-        scale = FINE if side == "fine" else 1
-        if len(rows) != CELL_ROWS * scale:
-            self.fail(number, f"this cell has {len(rows)} rows, a cell has {CELL_ROWS * scale}")
-        (self.parts if kind == "part" else self.cells)[key] = rows
-        if side == "fine":
-            self.fine.add(key)
+        if len(block.rows) != CELL_ROWS * block.scale:
+            self.fail(block.line, f"this cell has {len(block.rows)} rows, a cell has "
+                                  f"{CELL_ROWS * block.scale}")
+        (self.parts if block.kind == "part" else self.cells)[block.key] = block.rows
+        if block.scale == FINE:
+            self.fine.add(block.key)
 
     def checkCoverage(self):
         end = len(self.text)
@@ -171,7 +182,7 @@ class Source:
         else:
             key = self.glyphKey(number, base)
             if key not in self.cells:
-                self.fail(number, f"base {base} is not drawn above this line")
+                self.fail(number, f"base {base} is neither a drawn glyph nor a part")
             if key in self.fine:
                 self.fail(number, f"base {base} is drawn fine; marks go on whole-pixel cells")
             rows = list(self.cells[key])
