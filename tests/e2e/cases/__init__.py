@@ -1,6 +1,6 @@
 """Every end-to-end case by name; each module keeps its own table."""
-from . import prompt, quit, timeline, window
+from . import faults, prompt, quit, storm, timeline, window
 
 CASES = {}
-for module in (prompt, quit, timeline, window):
+for module in (faults, prompt, quit, storm, timeline, window):
     CASES.update(module.CASES)

@@ -22,7 +22,9 @@ WINDOW_TIMEOUT = 20.0           # real seconds for a window to appear
 
 # Lines that the libraries under the program write on their own, never the program: the window
 # library on a server without swap control, ALSA and OpenAL Soft when no sound card exists, the
-# shell when there is no opener.
+# audio library's reports of the OpenAL calls that fail without a device (each a block of lines
+# up to a blank one), the shell when there is no opener.
+LIBRARY_BLOCK = r"^An internal OpenAL call failed in \w+\.cpp\(\d+\)\.$"
 LIBRARY_NOISE = [
     r"^Setting vertical sync not supported$",
     r"^ALSA lib .*$",
@@ -141,6 +143,7 @@ class Run:
             box = canvas.box(pictures.JA.box, (shot.width, shot.height))
             if screen.count(shot, box, "white") >= pictures.JA.least:
                 self.clock.start_from((before + time.monotonic()) / 2)
+                os.remove(shot.path)
                 return self.clock
         raise AssertionError("%s: the answer never appeared on the screen" % self.name)
 
@@ -179,7 +182,15 @@ class Run:
         self.stderr.flush()
         with open(self.stderr_path, errors="replace") as f:
             lines = [line.rstrip("\n") for line in f]
-        return [line for line in lines if line and not any(re.match(p, line) for p in LIBRARY_NOISE)]
+        own, in_block = [], False
+        for line in lines:
+            if re.match(LIBRARY_BLOCK, line):
+                in_block = True
+            elif in_block:
+                in_block = line != ""
+            elif line and not any(re.match(p, line) for p in LIBRARY_NOISE):
+                own.append(line)
+        return own
 
     def opener_calls(self):
         """(visible show windows, arguments) for every run of the stand-in opener."""
