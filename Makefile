@@ -22,9 +22,10 @@ run:
 	@if [ -x $(BUILD)/quorel-invitation ]; then $(BUILD)/quorel-invitation; \
 	 else echo "make run: built; the invitation program does not exist yet."; fi
 
+# Configured afresh: a build folder first made by `make run` has not seen the test libraries.
 test:
 	@scripts/install-deps --test
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
 	@cd $(BUILD) && ALSOFT_DRIVERS=null $(XVFB) ctest --output-on-failure -j2
 
@@ -35,7 +36,7 @@ assets:
 
 bench:
 	@scripts/install-deps --test
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD),frame_bench)
 	@ALSOFT_DRIVERS=null $(XVFB) $(BUILD)/bench/frame_bench
 
