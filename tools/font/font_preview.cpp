@@ -1,6 +1,11 @@
 // Draws every text of the show with a font file, at the sizes and places the show uses, into
-// PNG files, so the font can be judged by eye without running the show.
-// Usage: quorel-font-preview FONT.ttf OUTPUT_FOLDER   (needs an X display, e.g. under xvfb-run)
+// PNG files, so the font can be judged by eye without running the show. The texts are the
+// show's own, taken from a freshly built Invitation (which opens no window).
+// Usage: quorel-font-preview FONT.ttf OUTPUT_FOLDER
+//   needs an X display (xvfb-run); ALSOFT_DRIVERS=null keeps the unused sounds of the show quiet
+#include "Invitation.hpp"
+#include "scenes/SceneMath.hpp"
+
 #include <SFML/Graphics.hpp>
 
 #include <cstdio>
@@ -12,37 +17,6 @@ constexpr unsigned canvasWidth  = 800;  // the show's canvas, one unit per pixel
 constexpr unsigned canvasHeight = 600;
 constexpr float    letterPitch  = 20.0f;  // the scenes that type letters place them this far apart
 const sf::Color    darkBlue(0, 8, 47);    // background of the last two screens
-
-// An invented block of the greetings' shape: ten lines, entries two spaces apart.
-const char* const greetingsSample =
-    "Pixel Pete/Floppy Raiders  Moxa  Tangent/Bitmill  Zed\n"
-    "Orla Vent/Snowcrash^Dune Rats  Kix/Lowres  Q-Bert Rose\n"
-    "Marzipan/Copper Club  Nomi/Half Pixel  Grue/Raster Ghost\n"
-    "Jolt/Vector Kittens  Hagen Dunst/Rot13  Sesame/The Inks\n"
-    "Bruno  Fizzgig/Tape Loaders  Umla/Demo Dogs  Tarn\n"
-    "Weebo/Ninth Wave  Oskar/Null Set  Vela/Cyanide\n"
-    "Crumb/Sprite Union^Hex Hounds  Ravel/Ascii Bay\n"
-    "Sunday Driver/Cycle Eaters  Minnow/Blitter Pals\n"
-    "Ondine/Paper Robots  Kolya/Scanline Society\n"
-    "Parsnip/Byte Bards  Ilse/Quarter Frames";
-
-const wchar_t* const infoSample =
-    L"Qu\u00f3rel - The No-Compo Pandemic Special\n"
-    L"Opening event: 2021-08-14 at 15:00 CEST (UTC+2)\n"
-    L"  (that's in 86400 seconds!)\n"
-    L"\n"
-    L"- \"no rules\" GRAPHICS COMPO\n"
-    L"  (use any tool you want!)\n"
-    L"- \"no rules\" REALTIME/ANIMATION COMPOS\n"
-    L"  (make up your own compo\u2122!)\n"
-    L"- BREAKBEATS IN THE MIX WITH QUENTAX\n"
-    L"  (a real dj might consider playing your 125-140 bpm tracks!)\n"
-    L"\n"
-    L"   More information at https://example.org/quorel\n"
-    L"   Press F to visit the website!";
-
-const char* const helloSample =
-    "Hello there! There was no invitation made for the online-only brint 2021";
 
 void drawLine(sf::RenderTarget& target, const sf::Font& font, const sf::String& string,
               unsigned size, float x, float y, sf::Color colour = sf::Color::White)
@@ -90,6 +64,7 @@ int main(int argc, char** argv)
     if (!canvas.create(canvasWidth, canvasHeight))
         return 1;
     bool saved = true;
+    const Invitation show(nullptr);
 
     // The question before the show.
     canvas.clear(sf::Color::Black);
@@ -100,28 +75,32 @@ int main(int argc, char** argv)
 
     // The typed scenes, all on one canvas: question, answers, refusals, name and date, hello.
     canvas.clear(sf::Color::Black);
-    drawTyped(canvas, font, "Brint?", 30, 100, 200);
-    drawLine(canvas, font, "Ja.", 30, 630, 260);
-    drawLine(canvas, font, "Ja?", 30, 630, 200);
-    const char* const refusals[] = {"Nein", "Nope", "Nahh", "Neee"};
+    drawTyped(canvas, font, show.questionWord, 30, 100, 200);
+    drawLine(canvas, font, show.yesAnswer, 30, 630, 260);
+    drawLine(canvas, font, show.yesQuestion, 30, 630, 200);
     // The show types one refusal per bar on rows 20 units apart; side by side they all show.
     for (int bar = 0; bar < 4; ++bar)
-        drawTyped(canvas, font, refusals[bar], 30, 100.0f + 120.0f * bar, 300.0f + 20.0f * bar);
-    drawTyped(canvas, font, sf::String(L"Qu\u00f3rel"), 30, 100, 400, true);
-    drawTyped(canvas, font, "2021-08-14 @ 15:00 CEST", 30, 250, 400, true);
-    drawTyped(canvas, font, helloSample, 20, 10, 473);
-    drawTyped(canvas, font, "Sounds like a C64, right? OH GOD WHAT IS HAPPENING", 20, 10, 520);
+        drawTyped(canvas, font, show.refusalWords[bar], 30, 100.0f + 120.0f * bar, 300.0f + 20.0f * bar);
+    drawTyped(canvas, font, sf::String(show.eventName), 30, 100, 400, true);
+    drawTyped(canvas, font, show.eventDate, 30, 250, 400, true);
+    // The hello line, cut in two so both halves fit the canvas.
+    const std::string hello = show.helloText;
+    drawTyped(canvas, font, hello.substr(0, 39), 20, 10, 473);
+    drawTyped(canvas, font, hello.substr(hello.size() - 39), 20, 10, 520);
     saved &= save(canvas, folder + "/scenes.png");
 
     canvas.clear(darkBlue);
     drawLine(canvas, font, "GREETINGS", 40, 250, 100);
-    drawLine(canvas, font, greetingsSample, 20, 50, 200);
+    drawLine(canvas, font, show.greetingsText, 20, 50, 200);
     saved &= save(canvas, folder + "/greetings.png");
 
+    // The information screen one day before the start: the longest countdown line it shows.
+    constexpr std::int64_t secondsPerDay = 86400;
     canvas.clear(darkBlue);
     drawLine(canvas, font, "YOU ARE INVITED", 40, 210, 100);
-    drawLine(canvas, font, sf::String(infoSample), 18, 50, 200);
-    drawLine(canvas, font, "code, pixels and tunes by the brint crew", 14, 230, 580);
+    drawLine(canvas, font, sf::String(withCountdown(show.infoText, countdownPhrase(secondsPerDay))),
+             18, 50, 200);
+    drawLine(canvas, font, show.creditLine, 14, 230, 580);
     saved &= save(canvas, folder + "/info.png");
 
     // Every covered character at every size of the show.
