@@ -33,31 +33,41 @@ std::uint32_t readLe32(const unsigned char* bytes)
 
 std::uint16_t readLe16(const unsigned char* bytes) { return std::uint16_t(bytes[0] | (bytes[1] << 8)); }
 
-// Reads the fmt chunk and every whole frame after the data chunk's header.
-bool readWave(const char* path, Audio& audio)
+// Reads frames first .. first + count - 1 (fewer if the file ends sooner) after the data chunk's
+// header, and the rate from the fmt chunk.
+bool readWave(const char* path, std::size_t first, std::size_t count, Audio& audio)
 {
     std::ifstream file(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0)
+    unsigned char header[4096];
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::size_t headerSize = std::size_t(file.gcount());
+    if (headerSize < 12 || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
         return false;
     unsigned channels = 0, bitsPerSample = 0;
     std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::uint32_t chunkSize = readLe32(&bytes[at + 4]);
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && at + 24 <= bytes.size()) {
-            channels = readLe16(&bytes[at + 10]);
-            audio.rate = readLe32(&bytes[at + 12]);
-            bitsPerSample = readLe16(&bytes[at + 22]);
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
+    while (at + 8 <= headerSize) {
+        const std::uint32_t chunkSize = readLe32(header + at + 4);
+        if (std::memcmp(header + at, "fmt ", 4) == 0 && at + 24 <= headerSize) {
+            channels = readLe16(header + at + 10);
+            audio.rate = readLe32(header + at + 12);
+            bitsPerSample = readLe16(header + at + 22);
+        } else if (std::memcmp(header + at, "data", 4) == 0) {
             if (channels == 0 || bitsPerSample != 16)
                 return false;
             const std::size_t frameBytes = 2 * channels;
-            const std::size_t frames = (bytes.size() - at - 8) / frameBytes;
+            file.clear();
+            file.seekg(0, std::ios::end);
+            const std::size_t inFile = (std::size_t(file.tellg()) - at - 8) / frameBytes;
+            count = first < inFile ? std::min(count, inFile - first) : 0;
+            std::vector<unsigned char> bytes(count * frameBytes);
+            file.seekg(std::streamoff(at + 8 + first * frameBytes));
+            file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+            const std::size_t frames = std::size_t(std::max<std::streamsize>(0, file.gcount())) / frameBytes;
             audio.mono.resize(frames);
             for (std::size_t frame = 0; frame < frames; ++frame) {
                 double sum = 0;
                 for (unsigned channel = 0; channel < channels; ++channel)
-                    sum += std::int16_t(readLe16(&bytes[at + 8 + frame * frameBytes + 2 * channel]));
+                    sum += std::int16_t(readLe16(&bytes[frame * frameBytes + 2 * channel]));
                 audio.mono[frame] = sum;
             }
             return true;
@@ -65,6 +75,13 @@ bool readWave(const char* path, Audio& audio)
         at += 8 + chunkSize + (chunkSize & 1);
     }
     return false;
+}
+
+// The rate of a wave file, read from its header alone.
+unsigned waveRate(const char* path)
+{
+    Audio none;
+    return readWave(path, 0, 0, none) ? none.rate : 0;
 }
 
 using Spectrum = std::vector<std::complex<double>>;
@@ -105,38 +122,45 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s CAPTURE.wav REFERENCE.wav REF_START REF_LENGTH [FROM TO]\n", argv[0]);
         return 2;
     }
-    Audio capture, reference;
-    if (!readWave(argv[1], capture) || !readWave(argv[2], reference) || capture.rate != reference.rate) {
+    const unsigned rateHz = waveRate(argv[2]);
+    if (rateHz == 0 || waveRate(argv[1]) != rateHz) {
         std::fprintf(stderr, "audio-match: cannot read both files as 16-bit PCM at one rate\n");
         return 2;
     }
-    const double rate = capture.rate;
+    const double rate = rateHz;
     const std::size_t refStart = std::size_t(std::atof(argv[3]) * rate);
     const std::size_t refLength = std::size_t(std::atof(argv[4]) * rate);
-    if (refLength == 0 || refStart + refLength > reference.mono.size()) {
+    Audio reference;
+    readWave(argv[2], refStart, refLength, reference);
+    if (refLength == 0 || reference.mono.size() < refLength) {
         std::fprintf(stderr, "audio-match: the stretch lies outside the reference\n");
         return 2;
     }
-    std::size_t from = 0, to = capture.mono.size();
+    // Only the part of the capture the stretch may lie in is read.
+    constexpr std::size_t wholeFile = std::size_t(1) << 40;
+    std::size_t from = 0, to = wholeFile;
     if (argc == 7) {
         from = std::size_t(std::max(0.0, std::atof(argv[5])) * rate);
-        to = std::min(to, std::size_t(std::atof(argv[6]) * rate) + refLength);
+        to = std::size_t(std::max(0.0, std::atof(argv[6])) * rate) + refLength;
     }
-    if (from >= to || to - from < refLength) {
+    Audio capture;
+    if (from < to)
+        readWave(argv[1], from, to - from, capture);
+    if (capture.mono.size() < refLength) {
         std::printf("offset 0 score 0\n");     // the capture does not hold the stretch yet
         return 0;
     }
 
     // Correlate the stretch with the searched part of the capture through one FFT product.
-    const std::size_t span = to - from;
+    const std::size_t span = capture.mono.size();
     std::size_t size = 1;
     while (size < span + refLength)
         size <<= 1;
     Spectrum searched(size), stretch(size);
     for (std::size_t i = 0; i < span; ++i)
-        searched[i] = capture.mono[from + i];
+        searched[i] = capture.mono[i];
     for (std::size_t i = 0; i < refLength; ++i)
-        stretch[i] = reference.mono[refStart + i];
+        stretch[i] = reference.mono[i];
     fft(searched, -1);
     fft(stretch, -1);
     for (std::size_t i = 0; i < size; ++i)
@@ -145,11 +169,11 @@ int main(int argc, char** argv)
 
     double stretchEnergy = 0;
     for (std::size_t i = 0; i < refLength; ++i)
-        stretchEnergy += reference.mono[refStart + i] * reference.mono[refStart + i];
+        stretchEnergy += reference.mono[i] * reference.mono[i];
     // Energy of every capture window of the stretch's length, from running sums.
     std::vector<double> runningEnergy(span + 1, 0.0);
     for (std::size_t i = 0; i < span; ++i)
-        runningEnergy[i + 1] = runningEnergy[i] + capture.mono[from + i] * capture.mono[from + i];
+        runningEnergy[i + 1] = runningEnergy[i] + capture.mono[i] * capture.mono[i];
 
     constexpr double silentWindow = 1e-3;     // below this share of the stretch's energy a window is silence
     double bestScore = 0;

@@ -5,6 +5,7 @@ from harness import screen
 from harness.xserver import SCREEN
 
 QUIT_WITHIN = 1.0       # real seconds from the key going down to the program's exit
+GRAB_LATE = 0.2         # show seconds a screenshot may start after its moment
 
 
 def prompt_window(world, run):
@@ -62,11 +63,19 @@ def expect_quiet(world, run):
 
 
 def grab_moment(world, run, canvas, moment, freeze=False, now=False):
-    """Waits for a moment of the show, takes a screenshot and compares it (queued unless now)."""
-    if not run.clock.wait(run.show_time((moment.clock, moment.at))):
+    """Waits for a moment of the show, takes a screenshot and compares it (queued unless now).
+    A screenshot that starts too late to show the moment is reported as the harness's miss and
+    not compared."""
+    target = run.show_time((moment.clock, moment.at))
+    if not run.clock.wait(target):
         world.expect(False, "%s: the show stopped before '%s'" % (run.name, moment.name))
         return None
     shot = world.grab(run, moment.name, freeze)
+    world.note("%s: '%s' due at %.2f s of the show, grabbed at %.2f s" % (run.name, moment.name, target, shot.show_time))
+    if not world.expect(shot.show_time - target <= GRAB_LATE,
+                        "%s: the harness fell behind: '%s' grabbed %.2f s late, not compared"
+                        % (run.name, moment.name, shot.show_time - target)):
+        return None
     if now:
         return world.compare_now(shot, canvas, moment.picture)
     world.compare_later(shot, canvas, moment.picture)

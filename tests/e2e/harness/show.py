@@ -35,7 +35,8 @@ LIBRARY_NOISE = [
 
 OPENER_SCRIPT = """#!/bin/sh
 # Stands in for the desktop's URL opener: records its arguments and the show's visible windows.
-windows=$(xdotool search --onlyvisible --name '^%(title)s$' 2>/dev/null | wc -l)
+# The X tool runs without the libraries preloaded into the program.
+windows=$(env -u LD_PRELOAD -u FAKETIME xdotool search --onlyvisible --name '^%(title)s$' 2>/dev/null | wc -l)
 printf '%%s\\t%%s\\n' "$windows" "$*" >> %(log)s
 """
 

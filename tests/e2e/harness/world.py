@@ -64,12 +64,17 @@ class World:
         self.shot_count += 1
         path = os.path.join(run.dir, "%02d-%s.ppm" % (self.shot_count, label.replace(" ", "-")))
         if not freeze:
-            return screen.grab(self.xserver, path)
-        os.kill(run.process.pid, signal.SIGSTOP)
-        try:
-            return screen.grab(self.xserver, path)
-        finally:
-            os.kill(run.process.pid, signal.SIGCONT)
+            taken_at = run.clock.now() if run.clock else None
+            shot = screen.grab(self.xserver, path)
+        else:
+            os.kill(run.process.pid, signal.SIGSTOP)
+            try:
+                taken_at = run.clock.now() if run.clock else None
+                shot = screen.grab(self.xserver, path)
+            finally:
+                os.kill(run.process.pid, signal.SIGCONT)
+        shot.show_time = taken_at
+        return shot
 
     def compare_later(self, shot, canvas, picture):
         """Queues a comparison, so grabbing the next moment is not delayed by this one's check."""
