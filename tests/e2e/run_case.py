@@ -32,7 +32,8 @@ def main():
     if args.case not in CASES:
         parser.error("unknown case %r; --list shows them" % args.case)
     started = time.monotonic()
-    with World(args.case, args.program, args.matcher, args.assets, args.work) as world:
+    paths = [os.path.abspath(p) for p in (args.program, args.matcher, args.assets, args.work)]
+    with World(args.case, *paths) as world:
         try:
             CASES[args.case](world)
         except AssertionError as problem:

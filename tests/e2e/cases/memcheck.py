@@ -12,10 +12,14 @@ import re
 import time
 import xml.etree.ElementTree as ElementTree
 
+from harness import capture as cap
+from harness.show import TITLE
+
 from .common import answer
 
-SHOW_SECONDS = 5.0          # real seconds of the show before Escape
+SHOW_SECONDS = 5.0          # seconds of the show (its sound) before Escape
 START_TIMEOUT = 240.0       # real seconds for the window to appear under memcheck
+ESCAPE_HOLD = 120.0         # real seconds Escape may stay down before the window closes
 EXIT_TIMEOUT = 300.0
 RUNTIMES = re.compile(r"vgpreload|/libc\.so|/libstdc\+\+|/libm\.so|/ld-linux|/libgcc_s")
 
@@ -56,9 +60,20 @@ def memcheck(world):
     run.window(fullscreen=False, timeout=START_TIMEOUT)
     world.note("memcheck: prompt shown after %.0f s" % (time.monotonic() - answer_started))
     answer(world, run, "n")
-    time.sleep(SHOW_SECONDS)
+    # Memcheck runs one thread at a time and the mixer falls far behind the wall clock, so the
+    # five seconds are the show's own: past the handover to the main track at four.
+    started = cap.wait_for(run.capture.find_sound, START_TIMEOUT)
+    world.expect(started is not None, "memcheck: the intro never sounded")
+    shown = lambda: (run.capture.frames() - (run.capture.sound_start or 0)) / cap.RATE
+    waited = time.monotonic()
+    cap.wait_for(lambda: started is None or shown() >= SHOW_SECONDS, START_TIMEOUT, 0.1)
+    world.note("memcheck: Escape after %.1f s of the show, %.0f s of real time"
+               % (shown(), time.monotonic() - waited))
+    # A frame under memcheck takes long: Escape stays down until the window has gone, as the
+    # show reads it from the keyboard when it handles the key's event.
     world.xserver.key_down("Escape")
-    time.sleep(0.5)                 # a frame under memcheck is slow: hold the key longer
+    cap.wait_for(lambda: not world.xserver.find_windows(TITLE) or run.process.poll() is not None,
+                 ESCAPE_HOLD, 0.2)
     world.xserver.key_up("Escape")
     status = run.wait_exit(EXIT_TIMEOUT)
     world.expect(status == 0, "memcheck: exit status %s" % status)

@@ -113,9 +113,11 @@ class Run:
                 if fullscreen is None or fullscreen == (rect[2:] == (1280, 1024)):
                     return window
             return None
-        window = cap.wait_for(lambda: self.process.poll() is None and found(), timeout, 0.05)
-        if not window:
-            raise AssertionError("%s: no %swindow appeared" % (self.name, "fullscreen " if fullscreen else ""))
+        window = cap.wait_for(lambda: found() or self.process.poll() is not None, timeout, 0.05)
+        if window is True or not window:
+            raise AssertionError("%s: no %swindow appeared%s" % (self.name, "fullscreen " if fullscreen else "",
+                                 " (the program ended with status %s)" % self.process.poll()
+                                 if self.process.poll() is not None else ""))
         return window
 
     def press(self, key, hold=None):
