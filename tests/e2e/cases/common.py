@@ -80,3 +80,11 @@ def grab_moment(world, run, canvas, moment, freeze=False, now=False):
         return world.compare_now(shot, canvas, moment.picture)
     world.compare_later(shot, canvas, moment.picture)
     return True
+
+
+def expect_not_stretched(world, run, canvas, moment):
+    """The last screenshot must not also pass as a canvas stretched over the whole window."""
+    shot, _, picture = world.shots[-1]
+    stretched = screen.Canvas(canvas.rect, screen.STRETCHED)
+    world.expect(screen.check(shot, stretched, picture),
+                 "%s: '%s' in a %dx%d window is stretched, not letterboxed" % ((run.name, moment) + canvas.rect[2:]))

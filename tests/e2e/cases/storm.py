@@ -71,7 +71,7 @@ def storm(world):
     wide = resize_to(world, window, 1280, 720)
     world.xserver.focus(window)
     for name in ("raster bars", "information"):
-        grab_moment(world, run, wide, pictures.MOMENTS[name])
+        grab_moment(world, run, wide, pictures.MOMENTS[name], freeze=True)
     status, _ = quit_with_escape(world, run)
     world.note("storm: exit status %s" % status)
     sound.analyse(world, run, strict_sync=False)

@@ -5,7 +5,7 @@ import time
 from harness import pictures, sound
 from harness.show import WEB_PAGE
 
-from .common import answer, expect_quiet, grab_moment, quit_with_escape
+from .common import answer, expect_not_stretched, expect_quiet, grab_moment, quit_with_escape
 
 OPENER_WAIT = 5.0       # real seconds for the opener to have run
 
@@ -15,8 +15,12 @@ def whole_show(world, key):
     run = world.start(mode)
     window, canvas, fullscreen = answer(world, run, key)
     run.start_sound_clock()
+    # Each screenshot freezes the program for the moment it takes, so it shows the frame of
+    # its moment however busy the machine; the sound, mixed by the frozen program's own
+    # thread, goes on without a gap.
     for moment in pictures.TIMELINE:
-        grab_moment(world, run, canvas, moment)
+        if grab_moment(world, run, canvas, moment, freeze=True) and fullscreen and moment.name == "information":
+            expect_not_stretched(world, run, canvas, moment.name)
 
     # F on the information screen: the opener runs once with the web page.
     run.press("f")

@@ -5,7 +5,7 @@ import time
 
 from harness import pictures, screen
 
-from .common import answer, grab_moment, quit_with_escape
+from .common import answer, expect_not_stretched, grab_moment, quit_with_escape
 
 SPEED = 2
 TINY_SIZES = [(1, 1), (1, 600), (800, 1)]
@@ -19,14 +19,6 @@ def resize_to(world, window, width, height):
     rect = world.xserver.geometry(window)
     world.expect(rect == (0, 0, width, height), "the window is at %s, not resized to %dx%d" % (rect, width, height))
     return screen.Canvas((0, 0, width, height), screen.letterbox(width, height))
-
-
-def expect_not_stretched(world, run, canvas, moment):
-    """The last screenshot must not also pass as a canvas stretched over the whole window."""
-    shot, _, picture = world.shots[-1]
-    stretched = screen.Canvas(canvas.rect, screen.STRETCHED)
-    world.expect(screen.check(shot, stretched, picture),
-                 "%s: '%s' in a %dx%d window is stretched, not letterboxed" % ((run.name, moment) + canvas.rect[2:]))
 
 
 def resize_during_show(world):
