@@ -1,4 +1,6 @@
 """The prompt: its texts, its window, the keys that answer it and those that do not."""
+import os
+import subprocess
 import time
 
 from harness import pictures, screen
@@ -32,13 +34,30 @@ def expect_prompt_unchanged(world, run, window, rect, label):
     world.compare_now(world.grab(run, "prompt after " + label), screen.Canvas(rect, screen.STRETCHED), pictures.PROMPT)
 
 
+def logo_argb(world):
+    """The embedded logo's pixels as the window system's icon holds them, 0xAARRGGBB."""
+    raw = subprocess.run(["convert", os.path.join(world.assets, "logo.png"), "rgba:-"],
+                         stdout=subprocess.PIPE, check=True).stdout
+    return [(raw[i + 3] << 24) | (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2] for i in range(0, len(raw), 4)]
+
+
+def expect_logo_icon(world, window, label):
+    icon = world.xserver.icon(window)
+    world.expect(icon is not None and icon[:2] == (512, 512),
+                 "%s: the window's icon is %s, not the 512x512 logo" % (label, icon[:2] if icon else None))
+    if icon and icon[:2] == (512, 512):
+        world.expect(icon[2] == logo_argb(world), "%s: the window's icon is not the embedded logo" % label)
+
+
 def prompt_screen(world):
-    """The three texts in place in an 800 x 600 window; a resized prompt stretches them."""
+    """The three texts in place in an 800 x 600 window with the logo as its icon; a resized
+    prompt stretches them."""
     run = world.start("prompt")
     window = prompt_window(world, run)
     rect = world.xserver.geometry(window)
     world.expect(rect[2:] == (800, 600), "prompt: the window is %dx%d, not 800x600" % rect[2:])
     world.expect(not world.xserver.override_redirect(window), "prompt: the window is not an ordinary window")
+    expect_logo_icon(world, window, "prompt")
     time.sleep(0.5)
     world.compare_now(world.grab(run, "prompt"), screen.Canvas(rect, screen.STRETCHED), pictures.PROMPT)
 
@@ -70,6 +89,7 @@ def prompt_keys(world):
         if fullscreen:
             world.expect(world.xserver.override_redirect(window),
                          "answer-%s: the show's window is not a fullscreen window" % key)
+            expect_logo_icon(world, window, "answer-" + key)
             world.expect(prompt not in world.xserver.find_windows(TITLE),
                          "answer-%s: the prompt's window is still shown" % key)
         else:

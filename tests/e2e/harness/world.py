@@ -18,6 +18,7 @@ class World:
     def __init__(self, name, program, matcher, assets, work):
         self.name = name
         self.program = program
+        self.assets = assets
         self.dir = os.path.join(work, name)
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.dir)

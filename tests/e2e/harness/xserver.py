@@ -78,6 +78,22 @@ class XServer:
         out = self.run("xwininfo", "-id", str(window), check=False)
         return "Override Redirect State: yes" in out
 
+    def icon(self, window):
+        """(width, height, ARGB pixels) of the window's _NET_WM_ICON, or None if it has none."""
+        out = self.run("xprop", "-len", "8000000", "-id", str(window), "-notype", "32c", "_NET_WM_ICON",
+                       check=False, timeout=30)
+        if "=" not in out:
+            return None
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+        if len(values) < 2:
+            return None
+        width, height = values[0], values[1]
+        return width, height, values[2:2 + width * height]
+
+    def root_window(self):
+        out = self.run("xwininfo", "-root")
+        return int(out.split("Window id:")[1].split()[0], 16)
+
     def focus(self, window):
         self.run("xdotool", "windowfocus", str(window), check=False)
 
