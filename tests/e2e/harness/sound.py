@@ -22,7 +22,6 @@ class Analysis:
         self.main = None        # capture seconds of the main track's first sample
         self.handover = None    # main.start - intro.start
         self.end_matches = False
-        self.facts = []         # (what, holds) in the order checked
 
 
 def analyse(world, run, expect_main_to_end=True, strict_sync=True):
@@ -38,6 +37,7 @@ def analyse(world, run, expect_main_to_end=True, strict_sync=True):
     frame, score = world.matcher.find(path, "intro", 0.0, STRETCH, (start - 0.3, start + 0.1))
     world.expect(score >= GOOD_MATCH, "%s: the intro's first %.0f s match only %.3f" % (run.name, STRETCH, score))
     found.intro = frame / rate
+    scores = ["intro from its start %.4f" % score]
     world.expect(cap.Capture(path).loud_frames(0, frame - 8) == 0,
                  "%s: something sounds before the intro starts" % run.name)
 
@@ -45,6 +45,7 @@ def analyse(world, run, expect_main_to_end=True, strict_sync=True):
     frame, score = world.matcher.find(path, "music", 0.0, STRETCH, (near - 0.2, near + 0.4))
     world.expect(score >= GOOD_MATCH, "%s: the main track's first %.0f s match only %.3f" % (run.name, STRETCH, score))
     found.main = frame / rate
+    scores.append("main track from its start %.4f" % score)
     found.handover = found.main - found.intro
     world.note("%s: intro starts at %.4f s of the capture, main track at %.4f s: %.4f s later"
                % (run.name, found.intro, found.main, found.handover))
@@ -62,6 +63,7 @@ def analyse(world, run, expect_main_to_end=True, strict_sync=True):
     _, score = world.matcher.find(path, "intro", later, 2.0,
                                   (found.intro + later - 0.01, found.intro + later + 0.01))
     world.expect(score < POOR_MATCH, "%s: the intro still plays after the handover (match %.3f)" % (run.name, score))
+    scores.append("intro after the handover %.4f" % score)
 
     if expect_main_to_end:
         main_length = cap.Capture(world.references["music"]).frames() / rate
@@ -69,6 +71,7 @@ def analyse(world, run, expect_main_to_end=True, strict_sync=True):
         frame, score = world.matcher.find(path, "music", last, STRETCH,
                                           (found.main + last - 0.05, found.main + last + 0.05))
         found.end_matches = score >= GOOD_MATCH and abs(frame / rate - found.main) <= 2.0 / rate
+        scores.append("main track's end %.4f" % score)
         world.expect(found.end_matches, "%s: the main track's last %.0f s are not in place (match %.3f at %+d frames)"
                      % (run.name, STRETCH, score, frame - round(found.main * rate)))
         after = round((found.main + main_length) * rate) + 8
@@ -76,4 +79,5 @@ def analyse(world, run, expect_main_to_end=True, strict_sync=True):
                      "%s: something sounds after the main track ended" % run.name)
         world.note("%s: main track played to its end at %.3f s of the capture; %.2f s of silence followed"
                    % (run.name, found.main + main_length, max(0, total - after) / rate))
+    world.note("%s: correlations: %s" % (run.name, ", ".join(scores)))
     return found
