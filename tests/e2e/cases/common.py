@@ -5,7 +5,6 @@ from harness import screen
 from harness.xserver import SCREEN
 
 QUIT_WITHIN = 1.0       # real seconds from the key going down to the program's exit
-GRAB_LATE = 0.2         # show seconds a screenshot may start after its moment
 
 
 def prompt_window(world, run):
@@ -72,9 +71,10 @@ def grab_moment(world, run, canvas, moment, freeze=False, now=False):
         return None
     shot = world.grab(run, moment.name, freeze)
     world.note("%s: '%s' due at %.2f s of the show, grabbed at %.2f s" % (run.name, moment.name, target, shot.show_time))
-    if not world.expect(shot.show_time - target <= GRAB_LATE,
-                        "%s: the harness fell behind: '%s' grabbed %.2f s late, not compared"
-                        % (run.name, moment.name, shot.show_time - target)):
+    latest = run.show_time((moment.clock, moment.until))
+    if not world.expect(shot.show_time <= latest,
+                        "%s: the harness fell behind: '%s' grabbed at %.2f s, after it ends at %.2f s; not compared"
+                        % (run.name, moment.name, shot.show_time, latest)):
         return None
     if now:
         return world.compare_now(shot, canvas, moment.picture)

@@ -52,59 +52,61 @@ INFORMATION = Picture("information", DARK_BLUE, [
 
 
 class Moment:
-    def __init__(self, name, clock, at, picture):
+    def __init__(self, name, clock, at, until, picture):
         self.name = name
         self.clock = clock      # "intro" (seconds), "beats" or "main" (seconds of the main track)
-        self.at = at
+        self.at = at            # when to take the screenshot
+        self.until = until      # the last time the picture still holds, on the same clock
         self.picture = picture
 
 
-# A screenshot lands up to about 0.1 s after its moment; every moment leaves more than that.
+# Each moment is due well inside its state and leaves the time a screenshot needs to start
+# (about 0.1 s at most) before the picture changes.
 TIMELINE = [
-    Moment("question word", "intro", 1.3, Picture("question word", BLACK, [WORD], no_colour=True)),
-    Moment("answer", "intro", 2.4, Picture("answer", BLACK, [WORD, JA], no_colour=True)),
-    Moment("first refusal row", "beats", 2.5, Picture("first refusal row", BLACK, [
+    Moment("question word", "intro", 1.3, 1.48, Picture("question word", BLACK, [WORD], no_colour=True)),
+    Moment("answer", "intro", 2.4, 2.95, Picture("answer", BLACK, [WORD, JA], no_colour=True)),
+    Moment("first refusal row", "beats", 2.5, 2.95, Picture("first refusal row", BLACK, [
         Ink(text_box(100, 300, 30, 3, 20), "white", 60, '"Nei" on row 300'),
         Ink(rising_answer(2.1, 3.0), "white", 40, 'the rising "Ja?"'),
     ], allowed=[text_box(100, 300, 30, 4, 20)], no_colour=True)),
-    Moment("second refusal row", "beats", 7.0, Picture("second refusal row", BLACK, [
+    Moment("second refusal row", "beats", 7.0, 7.45, Picture("second refusal row", BLACK, [
         Ink(text_box(100, 320, 30, 4, 20), "white", 80, '"Nope" on row 320'),
         Ink(rising_answer(6.6, 7.5), "white", 40, 'the rising "Ja?"'),
     ], no_colour=True)),
-    Moment("third refusal row", "beats", 11.0, Picture("third refusal row", BLACK, [
+    Moment("third refusal row", "beats", 11.0, 11.45, Picture("third refusal row", BLACK, [
         Ink(text_box(100, 340, 30, 3, 20), "white", 60, '"Nah" on row 340'),
     ], allowed=[text_box(100, 340, 30, 4, 20)], no_colour=True)),
-    Moment("white title", "beats", 22.5, Picture("white title", BLACK, [
+    Moment("white title", "beats", 22.5, 23.9, Picture("white title", BLACK, [
         Ink(NAME, "white", 150, '"Quorel" in white'),
     ], no_colour=True)),
-    Moment("fixed rainbow title", "beats", 26.0, Picture("fixed rainbow title", BLACK, [
+    Moment("fixed rainbow title", "beats", 26.0, 27.9, Picture("fixed rainbow title", BLACK, [
         Ink(NAME, "colour", 150, '"Quorel" in colours'),
         Ink(name_letter(0), (255, 0, 0), 30, '"Q" in hue 0'),
         Ink(name_letter(5), (0, 255, 220), 30, '"l" in hue 172'),
     ])),
-    Moment("moving rainbow title", "beats", 30.0, Picture("moving rainbow title", BLACK, [
+    Moment("moving rainbow title", "beats", 30.0, 31.9, Picture("moving rainbow title", BLACK, [
         Ink(NAME, "colour", 150, '"Quorel" in colours'),
     ])),
-    Moment("date", "beats", 45.5, Picture("date", BLACK, [
+    Moment("date", "beats", 45.5, 47.9, Picture("date", BLACK, [
         Ink(NAME, "colour", 150, "the name"),
         Ink(DATE, "colour", 400, "the whole date"),
     ])),
-    Moment("hello crawl", "beats", 50.0, Picture("hello crawl", BLACK, [
+    Moment("hello crawl", "beats", 50.0, 51.4, Picture("hello crawl", BLACK, [
         Ink(NAME, "colour", 150, "the name"),
         Ink(DATE, "colour", 400, "the date"),
         Ink(HELLO_BAND, "colour", 300, "the hello line"),
     ])),
-    Moment("raster bars", "beats", 52.5, Picture("raster bars", BLACK, [
+    Moment("raster bars", "beats", 52.5, 53.4, Picture("raster bars", BLACK, [
         Ink((0, 50, 6, 360), "colour", 40, "the bars at the canvas's left edge"),
         Ink((794, 50, 800, 360), "colour", 40, "the bars at the canvas's right edge"),
         Ink(NAME, "colour", 150, "the name"),
         Ink(DATE, "colour", 400, "the date"),
     ], allowed=[BARS_BAND, HELLO_BAND])),
-    Moment("greetings", "main", 32.2, Picture("greetings", DARK_BLUE, [
+    Moment("greetings", "main", 32.2, 32.9, Picture("greetings", DARK_BLUE, [
         Ink(text_box(250, 100, 40, 9), "white", 150, '"GREETINGS"'),
         Ink((47, 194, 800, 460), "white", 1500, "the ten lines of greetings"),
     ], no_colour=True)),
-    Moment("information", "main", 35.0, INFORMATION),
+    Moment("information", "main", 35.0, float("inf"), INFORMATION),
 ]
 
 MOMENTS = {m.name: m for m in TIMELINE}

@@ -216,6 +216,11 @@ def check(shot, canvas, picture):
             problems.append("%s: %d %s pixels in %s (canvas %s), expected at least %d"
                             % (picture.name, found, ink.kind, ink.label or "box",
                                tuple(round(v) for v in ink.box), ink.least))
+    # The window's corners, in the bars or at the canvas's corners, hold the clear colour exactly.
+    corners = [(x, y) for x in (window_box[0], window_box[2] - 1) for y in (window_box[1], window_box[3] - 1)]
+    wrong = [(x, y, shot.pixel(x, y)) for x, y in corners if shot.pixel(x, y) != tuple(background)]
+    if wrong:
+        problems.append("%s: corners %s are not the background %s" % (picture.name, wrong, tuple(background)))
     allowed = [canvas.box(b, size) for b in picture.allowed]
     stray = stray_ink(shot, window_box, allowed, background)
     if stray > STRAY_PIXELS:
