@@ -6,7 +6,6 @@ import time
 from harness import pictures, screen
 from harness import capture as cap
 from harness.show import TITLE
-from harness.xserver import SCREEN
 
 from .common import QUIT_WITHIN, answer, expect_quiet, grab_moment, prompt_window, quit_with_escape
 

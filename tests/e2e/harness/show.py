@@ -13,6 +13,7 @@ import subprocess
 import time
 
 from . import capture as cap
+from . import pictures, screen
 from .clock import ScreenClock, SoundClock
 
 TITLE = "QUOREL 2021 INVITATION"
@@ -136,7 +137,6 @@ class Run:
 
     def start_screen_clock(self, canvas_of, timeout=20.0):
         """For runs without sound: waits until "Ja." appears and starts the clock from it."""
-        from . import pictures, screen
         self.clock = ScreenClock(self.speed)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:

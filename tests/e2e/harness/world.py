@@ -4,8 +4,6 @@ measured are printed either way, so the test log holds them."""
 import os
 import shutil
 import signal
-import sys
-import time
 
 from . import capture as cap
 from . import screen
@@ -107,11 +105,3 @@ class World:
         print("%s: passed" % self.name)
         return 0
 
-
-def elapsed_since(start):
-    return time.monotonic() - start
-
-
-def fail(message):
-    print("FAILED: " + message, flush=True)
-    sys.exit(1)
