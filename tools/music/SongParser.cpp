@@ -15,14 +15,14 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-struct CommandSpec {
+struct CommandForm {
     const char* word;
     CommandKind kind;
     int arguments;
     bool forMaster;  // allowed on the master track only (and only there)
 };
 
-constexpr CommandSpec commandSpecs[] = {
+constexpr CommandForm commandForms[] = {
     {"vol", CommandKind::Volume, 1, false},   {"vib", CommandKind::Vibrato, 2, false},
     {"arp", CommandKind::Arpeggio, 2, false}, {"slide", CommandKind::Slide, 1, false},
     {"jump", CommandKind::Jump, 1, false},    {"cut", CommandKind::Cutoff, 1, false},
@@ -314,18 +314,18 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& masterOn
         at = 3;
     }
     while (at < words.size()) {
-        const CommandSpec* spec = nullptr;
-        for (const CommandSpec& candidate : commandSpecs)
-            if (words[at] == candidate.word) spec = &candidate;
-        if (spec == nullptr) fail("unknown command '" + words[at] + "'");
-        if (at + spec->arguments >= words.size())
-            fail("command '" + words[at] + "' takes " + std::to_string(spec->arguments) + " values");
-        Command command{spec->kind};
-        for (int i = 0; i < spec->arguments; ++i)
+        const CommandForm* form = nullptr;
+        for (const CommandForm& candidate : commandForms)
+            if (words[at] == candidate.word) form = &candidate;
+        if (form == nullptr) fail("unknown command '" + words[at] + "'");
+        if (at + form->arguments >= words.size())
+            fail("command '" + words[at] + "' takes " + std::to_string(form->arguments) + " values");
+        Command command{form->kind};
+        for (int i = 0; i < form->arguments; ++i)
             command.args[i] = static_cast<float>(number(words[at + 1 + i], -1000, 100000));
-        (spec->forMaster ? masterOnly : voiceOnly) = true;
+        (form->forMaster ? masterOnly : voiceOnly) = true;
         cell.commands.push_back(command);
-        at += 1 + spec->arguments;
+        at += 1 + form->arguments;
     }
     return cell;
 }
