@@ -14,14 +14,19 @@ sf::Time bufferDuration(const sf::Sound& sound)
 
 void SoundClock::play(sf::Sound& sound)
 {
-    wallClock.restart();
+    playedAt = source->now();
+    if (mode == Mode::Driven) {
+        standsIn = true;
+        return;
+    }
     sound.play();
     standsIn = sound.getStatus() != sf::SoundSource::Playing;
 }
 
 void SoundClock::stop(sf::Sound& sound)
 {
-    sound.stop();
+    if (mode == Mode::Device)
+        sound.stop();
     standsIn = false;
 }
 
@@ -30,7 +35,7 @@ sf::Time SoundClock::playingOffset(const sf::Sound& sound) const
     if (!standsIn)
         return sound.getPlayingOffset();
     // Like a source that has played out, the stand-in reads 0 once the duration has passed.
-    const sf::Time elapsed = wallClock.getElapsedTime();
+    const sf::Time elapsed = sincePlay();
     return elapsed < bufferDuration(sound) ? elapsed : sf::Time::Zero;
 }
 
@@ -38,6 +43,5 @@ sf::SoundSource::Status SoundClock::status(const sf::Sound& sound) const
 {
     if (!standsIn)
         return sound.getStatus();
-    return wallClock.getElapsedTime() < bufferDuration(sound) ? sf::SoundSource::Playing
-                                                                 : sf::SoundSource::Stopped;
+    return sincePlay() < bufferDuration(sound) ? sf::SoundSource::Playing : sf::SoundSource::Stopped;
 }

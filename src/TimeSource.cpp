@@ -1,0 +1,7 @@
+#include "TimeSource.hpp"
+
+const TimeSource& wallTime()
+{
+    static const WallTime clock;
+    return clock;
+}
