@@ -3,6 +3,7 @@
 #include "Invitation.hpp"
 #include "Prompt.hpp"
 #include "StandardStreams.hpp"
+#include "WarmUp.hpp"
 #include "window/DisplayCheck.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -82,6 +83,8 @@ int main()
     show.setTitle(sf::String(windowTitle, std::locale()));
     show.init(fullscreen, !fullscreen);
     loadIntro(show);
+    if (show.scene != 0)
+        warmUp(show);  // before the first visible frame, so that no state change stutters
 
     while (show.isRunning()) {
         show.handleEvents();
