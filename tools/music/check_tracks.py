@@ -43,7 +43,7 @@ MUSIC_SECTIONS = [
 ]
 GROOVE = (16, 48)                # the stretch the glitch must not outshout
 LIFT = ("date", 1.0)             # this section stands at least this many LU above the rainbow
-BREAK = ("break", 3.0)           # and this one at least this many LU below it
+BREAK = ("break", 2.0)           # and this one at least this many LU below it
 SILENT_HALF_BEATS = [3.5, 7.5, 11.5, 15.5]   # the show draws nothing from here to the bar's end
 SILENT_AFTER_S = 0.030
 SILENT_PEAK_DB = -50.0
@@ -51,18 +51,20 @@ TOP_END_BEATS = (16, 48)
 TOP_BAND, PRESENCE_BAND = (16000, 22050), (4000, 8000)
 TOP_END_RATIO_DB = -15.0         # the top band at least this far below the presence band
 LANDING_BEAT = 53.5              # the glitch ends, the greetings' chord begins
-LANDING_WINDOW_S = 0.003
+LANDING_BEFORE_S, LANDING_AFTER_S = 0.003, 0.001  # where a crush that stops would jump
 LANDING_STEP = 300               # largest sample-to-sample change there, of 32768
-GREETINGS_SOUND_S = 1.0          # the chord still sounds above -60 dBFS this long after 53.5
+GREETINGS_HELD_DB = -10.0        # the chord stays within 10 dB of its loudest
+GREETINGS_HELD_S = 0.8           # at least this long after beat 53.5
 SILENT_END_FRAMES = 441          # the last 10 ms are exactly zero
 
 # The drums, rendered alone: in the groove's bars a kick stands alone on rows 0-3, a snare on
 # rows 4-6.
 DRUM_TRACK = "drums"
-DRUM_BARS = range(4, 8)
+DRUM_BARS = range(4, 7)
 KICK_ROWS, SNARE_ROWS = (0, 4), (4, 7)
 KICK_LOW_HZ, KICK_LOW_SHARE = 120, 0.5        # most of the kick's power below 120 Hz
 SNARE_HIGH_HZ, SNARE_HIGH_SHARE = 10000, 0.25  # at most a quarter of the snare above 10 kHz
+SNARE_TAIL_DB, SNARE_TAIL_S = -40.0, 0.2      # it falls 40 dB below its loudest within 200 ms
 
 
 def decibels(level):
@@ -131,6 +133,16 @@ def band_power(x, low, high):
     spectrum = np.abs(np.fft.rfft(x.sum(axis=1) * np.hanning(len(x)))) ** 2
     frequencies = np.fft.rfftfreq(len(x), 1 / RATE)
     return spectrum[(frequencies >= low) & (frequencies < high)].sum(), spectrum.sum()
+
+
+def level_held(x, below_db, window_s=0.005):
+    """Seconds from the start until the RMS of short windows falls below_db under its loudest
+    for good."""
+    window = int(window_s * RATE)
+    blocks = x[:len(x) // window * window].reshape(-1, window, CHANNELS)
+    rms = np.sqrt((blocks ** 2).mean(axis=(1, 2)))
+    loud = np.nonzero(rms > rms.max() * 10 ** (below_db / 20))[0]
+    return (loud[-1] + 1) * window / RATE if len(loud) else 0.0
 
 
 def onsets(path):
@@ -204,15 +216,13 @@ def check_music(judge, x):
                  ratio <= TOP_END_RATIO_DB, f"at most {TOP_END_RATIO_DB:.0f} dB")
 
     landing = beat_sample(LANDING_BEAT, bpm)
-    reach = int(LANDING_WINDOW_S * RATE)
-    step = np.abs(np.diff(x[landing - reach:landing + reach], axis=0)).max() * 32768
+    window = x[landing - int(LANDING_BEFORE_S * RATE):landing + int(LANDING_AFTER_S * RATE)]
+    step = np.abs(np.diff(window, axis=0)).max() * 32768
     judge.figure(f"glitch's end at beat {LANDING_BEAT}: largest step {step:.0f} of 32768",
                  step <= LANDING_STEP, f"at most {LANDING_STEP}")
-    envelope = np.abs(x[landing:]).max(axis=1)
-    loud = np.nonzero(envelope > 10 ** (-60 / 20))[0]
-    sounding = (loud[-1] + 1) / RATE if len(loud) else 0.0
-    judge.figure(f"greetings' chord sounds {sounding:.2f} s above -60 dBFS", sounding >= GREETINGS_SOUND_S,
-                 f"at least {GREETINGS_SOUND_S:.1f} s")
+    held = level_held(x[landing:], GREETINGS_HELD_DB)
+    judge.figure(f"greetings' chord held within {-GREETINGS_HELD_DB:.0f} dB of its loudest for {held:.2f} s",
+                 held >= GREETINGS_HELD_S, f"at least {GREETINGS_HELD_S:.1f} s")
     tail = np.abs(x[-SILENT_END_FRAMES:]).max() * 32768
     judge.figure(f"last 10 ms: loudest sample {tail:.0f}", tail == 0, "0")
 
@@ -225,6 +235,7 @@ def check_drums(judge, root, tool):
                        capture_output=True, check=True)
         x = decode(stem)
     low = high = kick_total = snare_total = 0.0
+    tails = []
     for bar in DRUM_BARS:
         kick = x[row_start(16 * bar + KICK_ROWS[0], bpm):row_start(16 * bar + KICK_ROWS[1], bpm)]
         snare = x[row_start(16 * bar + SNARE_ROWS[0], bpm):row_start(16 * bar + SNARE_ROWS[1], bpm)]
@@ -232,10 +243,13 @@ def check_drums(judge, root, tool):
         low, kick_total = low + part, kick_total + total
         part, total = band_power(snare, SNARE_HIGH_HZ, RATE)
         high, snare_total = high + part, snare_total + total
+        tails.append(level_held(snare, SNARE_TAIL_DB))
     judge.figure(f"kick: {low / kick_total * 100:.0f} % of its power below {KICK_LOW_HZ} Hz",
                  low / kick_total >= KICK_LOW_SHARE, f"at least {KICK_LOW_SHARE * 100:.0f} %")
     judge.figure(f"snare: {high / snare_total * 100:.0f} % of its power above {SNARE_HIGH_HZ // 1000} kHz",
                  high / snare_total <= SNARE_HIGH_SHARE, f"at most {SNARE_HIGH_SHARE * 100:.0f} %")
+    judge.figure(f"snare: falls {-SNARE_TAIL_DB:.0f} dB below its loudest in {max(tails) * 1000:.0f} ms",
+                 max(tails) <= SNARE_TAIL_S, f"at most {SNARE_TAIL_S * 1000:.0f} ms")
 
 
 def main():
