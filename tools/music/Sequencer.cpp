@@ -170,7 +170,8 @@ void outputStage(std::vector<float>& channel)
 }
 
 // Where the gate closes before the coming event: `gapTicks` before a note that starts afresh,
-// when the playing instrument asks for a gap; `until`, the event's own sample, otherwise.
+// when the playing instrument asks for a gap; `until`, the event's own sample, otherwise, and
+// also when the gap would swallow all that sounds from `at`.
 long gateGapStart(const Voice& voice, const Event* next, long at, long until)
 {
     if (next == nullptr || voice.instrument == nullptr || voice.instrument->gapTicks == 0) return until;
@@ -178,7 +179,8 @@ long gateGapStart(const Voice& voice, const Event* next, long at, long until)
     if (cell.noteKind != Cell::Note::On) return until;
     for (const Command& c : cell.commands)
         if (c.kind == CommandKind::Slide) return until;
-    return std::max(at, until - static_cast<long>(voice.instrument->gapTicks) * tickSamples);
+    const long start = until - static_cast<long>(voice.instrument->gapTicks) * tickSamples;
+    return start > at ? start : until;
 }
 
 // Removes any offset from the output with a gentle one-pole high pass.

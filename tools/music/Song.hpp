@@ -50,7 +50,7 @@ struct OrderEntry {
 
 struct Track {
     std::string name;
-    bool master = false;  // the master track holds only the mix commands (crush, stutter, clean, level)
+    bool master = false;  // the master track holds the mix commands and nothing else
     std::vector<OrderEntry> order;
     // An echo track replays another track's order list later, softer and elsewhere in the
     // stereo field, on a voice of its own: the chip's way to fake a delay.
