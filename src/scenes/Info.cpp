@@ -1,5 +1,6 @@
 #include "Invitation.hpp"
 #include "scenes/SceneMath.hpp"
+#include "scenes/SceneText.hpp"
 
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/Text.hpp>
@@ -54,12 +55,8 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
 // The last screen: the invitation with a countdown from the wall clock, redrawn every frame.
 void Invitation::drawInfo()
 {
-    sf::Text text;
-    text.setCharacterSize(headingSize);
-    text.setFont(font);
-    text.setPosition(headingX, headingY);
-    text.setString("YOU ARE INVITED");
-    window->draw(text, sf::RenderStates::Default);
+    sf::Text text = sceneText(font, headingSize);
+    drawAt(*window, text, headingX, headingY, "YOU ARE INVITED");
 
     text.setCharacterSize(infoSize);
     text.setPosition(infoX, infoY);
@@ -68,8 +65,6 @@ void Invitation::drawInfo()
     text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
     window->draw(text, sf::RenderStates::Default);
 
-    text.setPosition(creditX, creditY);
     text.setCharacterSize(creditSize);
-    text.setString(creditLine);
-    window->draw(text, sf::RenderStates::Default);
+    drawAt(*window, text, creditX, creditY, creditLine);
 }

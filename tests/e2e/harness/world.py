@@ -13,7 +13,7 @@ KEEP_SHOTS = os.environ.get("QUOREL_E2E_SHOTS") == "1"   # keep every screenshot
 
 
 class World:
-    def __init__(self, name, program, matcher, assets, work):
+    def __init__(self, name, program, assets, work):
         self.name = name
         self.program = program
         self.assets = assets
@@ -21,7 +21,7 @@ class World:
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.dir)
         references = cap.decode_tracks(assets, os.path.join(work, "tracks"))
-        self.matcher = cap.Matcher(matcher, references)
+        self.matcher = cap.Matcher(references)
         self.references = references
         self.xserver = None
         self.pulse = None
