@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Frame intervals of live runs around each state change, from a timestamp on every buffer swap.
 
-usage: live_frames.py --program EXE --matcher EXE --assets DIR --shim LIB --work DIR [--runs N]
+usage: live_frames.py --program EXE --assets DIR --shim LIB --work DIR [--runs N]
 
 Plays the whole show in real time on a private X server (the end-to-end harness's world, sound
 captured), answering N, with LIB (bench/swap_clock.c) preloaded. The captured sound places every
@@ -28,6 +28,7 @@ CHANGES = [                 # state entered, and when: seconds of the intro or b
 AFTER = 3                   # swaps after a change that may carry its frame
 AROUND = 20                 # intervals on either side that make its neighbours
 SAMPLE = 0.05               # real seconds between readings of the show's clock
+FIRST_FRAME_ENDS = 0.1      # show seconds: swaps before this end the loading, not a frame
 
 
 def fit(pairs):
@@ -42,7 +43,7 @@ def one_run(args, index):
     swap_log = os.path.join(os.path.abspath(args.work), "swaps-%d.txt" % index)
     os.environ["QUOREL_SWAP_LOG"] = swap_log
     os.environ["QUOREL_E2E_PRELOAD"] = os.path.abspath(args.shim)
-    paths = [os.path.abspath(p) for p in (args.program, args.matcher, args.assets, args.work)]
+    paths = [os.path.abspath(p) for p in (args.program, args.assets, args.work)]
     with World("live-frames-%d" % index, *paths) as world:
         run = world.start("live")
         answer(world, run, "n")
@@ -66,13 +67,15 @@ def one_run(args, index):
         changed = intervals[first:first + AFTER]
         nearby = intervals[max(0, first - AROUND):first] + intervals[first + AFTER:first + AFTER + AROUND]
         figures[state] = (max(changed), statistics.median(nearby))
-    slowest = max(range(len(intervals)), key=intervals.__getitem__)
+    # The first frame of the show follows the loading, which no viewer sees as a stutter.
+    shown = [i for i in range(len(intervals)) if swaps[i + 1] > FIRST_FRAME_ENDS]
+    slowest = max(shown, key=intervals.__getitem__)
     return figures, (intervals[slowest], swaps[slowest + 1])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    for name in ("program", "matcher", "assets", "shim", "work"):
+    for name in ("program", "assets", "shim", "work"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
