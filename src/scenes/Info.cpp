@@ -27,8 +27,8 @@ std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
     return eventTime - nowSeconds;
 }
 
-// Whole seconds of the wall clock, read as whole seconds: a count of nanoseconds overflows 64 bits
-// in the year 2262. Truncated, so 0.9 seconds before the start still counts as one second.
+// The wall clock read in whole seconds since 1970, never as nanoseconds, whose 64-bit count
+// overflows in the year 2262. Truncated: 0.9 seconds before the start still counts as one second.
 std::int64_t wallClockSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
