@@ -4,7 +4,6 @@
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-#include <chrono>
 #include <sstream>
 
 namespace {
@@ -46,7 +45,7 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
     return text;
 }
 
-// The last screen: the invitation with a countdown from the wall clock, redrawn every frame.
+// The last screen: the invitation with a countdown from the calendar, redrawn every frame.
 void Invitation::drawInfo()
 {
     sf::Text text;
@@ -58,9 +57,7 @@ void Invitation::drawInfo()
 
     text.setCharacterSize(infoSize);
     text.setPosition(infoX, infoY);
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = calendar->unixNanoseconds();
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
     text.setString(sf::String(withCountdown(infoText, countdownPhrase(secondsUntil(eventTime, now)))));
     window->draw(text, sf::RenderStates::Default);
