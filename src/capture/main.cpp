@@ -45,6 +45,9 @@ int main(int argc, char** argv)
     if (display == nullptr || *display == '\0')
         return fail("no X display: a capture needs one; xvfb-run quorel-capture ... gives it a virtual one");
 
+    // A capture plays nothing aloud: OpenAL's silent output, before anything opens a device, so
+    // that no sound card is needed and none is disturbed. The tracks stay decoded in their buffers.
+    setenv("ALSOFT_DRIVERS", "null", 1);
     catchStopSignals();
     const std::int64_t start = options.nowUnixNanoseconds.value_or(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
