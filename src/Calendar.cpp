@@ -1,17 +1,12 @@
 #include "Calendar.hpp"
 
-#include <chrono>
+#include "scenes/SceneMath.hpp"
 
 namespace {
 
 class SystemCalendar final : public Calendar {
 public:
-    std::int64_t unixNanoseconds() const override
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
+    std::int64_t unixSeconds() const override { return wallClockSeconds(); }
 };
 
 }  // namespace

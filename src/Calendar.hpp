@@ -8,8 +8,8 @@
 class Calendar {
 public:
     virtual ~Calendar() = default;
-    // Nanoseconds since the Unix epoch.
-    virtual std::int64_t unixNanoseconds() const = 0;
+    // Whole seconds since 1970, truncated: a fraction of a second never counts.
+    virtual std::int64_t unixSeconds() const = 0;
 };
 
 // The system clock, read afresh at every call: setting the clock changes the next frame.

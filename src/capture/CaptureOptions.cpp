@@ -15,7 +15,6 @@ constexpr unsigned minFps = 1;
 constexpr unsigned maxFps = 240;        // frame n starts at sample n * 44100 / fps, exact below this
 constexpr std::int64_t maxSeconds = 3600;  // for --hold and --at: an hour of show is plenty
 constexpr int maxDecimals = 6;
-constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 
 std::int64_t powerOfTen(int exponent)
 {
@@ -121,7 +120,7 @@ std::string DecimalSeconds::stillName() const
     return name;
 }
 
-std::optional<std::int64_t> parseIsoTime(const std::string& text)
+std::optional<UnixTime> parseIsoTime(const std::string& text)
 {
     // YYYY-MM-DDTHH:MM:SS, an optional fraction, then Z or an offset +HH:MM / -HH:MM.
     int year, month, day, hour, minute, second, used = 0;
@@ -159,7 +158,10 @@ std::optional<std::int64_t> parseIsoTime(const std::string& text)
     const std::int64_t seconds =
         daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
         hour * 3600 + minute * 60 + second - offsetSeconds;
-    return seconds * nanosecondsPerSecond + fractionNanoseconds;
+    UnixTime time;
+    time.seconds = seconds;
+    time.nanoseconds = fractionNanoseconds;
+    return time;
 }
 
 std::string captureUsage()
@@ -246,8 +248,8 @@ ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments)
             options.hold = *hold;
             holdGiven = true;
         } else if (argument == "--now") {
-            options.nowUnixNanoseconds = parseIsoTime(value);
-            if (!options.nowUnixNanoseconds)
+            options.now = parseIsoTime(value);
+            if (!options.now)
                 return fail("--now: '" + value + "' is not a time like 2021-08-13T15:00:00Z");
         } else if (argument == "--stills") {
             if (value.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UnixTime.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +34,7 @@ struct CaptureOptions {
     unsigned height = 1080;
     unsigned fps = 60;
     DecimalSeconds hold{5, 0};
-    std::optional<std::int64_t> nowUnixNanoseconds;  // --now; otherwise the wall clock at start
+    std::optional<UnixTime> now;                    // --now; otherwise the wall clock at start
     std::string output;                             // the video's file name
     Container container = Container::mkv;
     std::string stillsDirectory;                    // non-empty: write stills instead of a video
@@ -51,5 +53,5 @@ ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments);
 // The --help text.
 std::string captureUsage();
 
-// "2021-08-13T15:00:00Z", "2021-08-13T15:00:00.25+02:00": nanoseconds since the Unix epoch.
-std::optional<std::int64_t> parseIsoTime(const std::string& text);
+// "2021-08-13T15:00:00Z", "2021-08-13T15:00:00.25+02:00".
+std::optional<UnixTime> parseIsoTime(const std::string& text);

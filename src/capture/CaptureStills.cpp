@@ -51,7 +51,7 @@ bool writePromptStill(const CaptureOptions& options, const std::string& file, st
 
 }  // namespace
 
-int captureStills(const CaptureOptions& options, std::int64_t startUnixNanoseconds)
+int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
 {
     const std::filesystem::path directory(options.stillsDirectory);
     std::error_code made;
@@ -76,7 +76,7 @@ int captureStills(const CaptureOptions& options, std::int64_t startUnixNanosecon
     if (framesWanted.empty())
         return 0;
 
-    OffscreenShow stage(options.width, options.height, options.fps, startUnixNanoseconds);
+    OffscreenShow stage(options.width, options.height, options.fps, countdownStart);
     if (!stage.ready())
         return fail("the embedded tracks did not decode");
     // Every frame up to the last picture is drawn: the hello line moves once per frame drawn.

@@ -4,4 +4,4 @@
 
 // Writes the pictures asked for with --at into options.stillsDirectory, and returns the exit
 // status: 0, 1 with a message on standard error, or 128 + the signal that stopped it.
-int captureStills(const CaptureOptions& options, std::int64_t startUnixNanoseconds);
+int captureStills(const CaptureOptions& options, const UnixTime& countdownStart);

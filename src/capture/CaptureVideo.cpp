@@ -48,7 +48,7 @@ int fail(const std::string& message)
 
 }  // namespace
 
-int captureVideo(const CaptureOptions& options, std::int64_t startUnixNanoseconds)
+int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
 {
     const std::string partial = options.output + ".partial";
     const int probe = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -67,7 +67,7 @@ int captureVideo(const CaptureOptions& options, std::int64_t startUnixNanosecond
         return 128 + stopSignal();
     };
 
-    OffscreenShow stage(options.width, options.height, options.fps, startUnixNanoseconds);
+    OffscreenShow stage(options.width, options.height, options.fps, countdownStart);
     if (!stage.ready())
         return failAndRemove("the embedded tracks did not decode");
     Invitation& show = stage.show;

@@ -2,6 +2,7 @@
 
 #include "Calendar.hpp"
 #include "TimeSource.hpp"
+#include "UnixTime.hpp"
 
 #include <cstdint>
 
@@ -14,8 +15,6 @@ public:
     explicit FrameClock(unsigned fps) : fps(fps) {}
 
     sf::Time now() const override;
-    // Nanoseconds of show time at the start of the current frame.
-    std::int64_t nanoseconds() const;
     // The first sample of frame n at this sample rate: n * rate / fps, rounded down.
     std::int64_t firstSample(std::int64_t n, unsigned sampleRate) const;
 
@@ -27,14 +26,11 @@ public:
 // the frame being drawn.
 class FrameCalendar final : public Calendar {
 public:
-    FrameCalendar(const FrameClock& clock, std::int64_t startUnixNanoseconds)
-        : clock(clock), startUnixNanoseconds(startUnixNanoseconds)
-    {
-    }
+    FrameCalendar(const FrameClock& clock, const UnixTime& start) : clock(clock), start(start) {}
 
-    std::int64_t unixNanoseconds() const override { return startUnixNanoseconds + clock.nanoseconds(); }
+    std::int64_t unixSeconds() const override;
 
 private:
     const FrameClock& clock;
-    const std::int64_t startUnixNanoseconds;
+    const UnixTime start;
 };

@@ -28,8 +28,8 @@ void prepareCanvas(Stage& stage, unsigned width, unsigned height)
     stage.window->setView(stage.view);
 }
 
-OffscreenShow::OffscreenShow(unsigned width, unsigned height, unsigned fps, std::int64_t startUnixNanoseconds)
-    : clock(fps), calendar(clock, startUnixNanoseconds), window(), show(&window)
+OffscreenShow::OffscreenShow(unsigned width, unsigned height, unsigned fps, const UnixTime& start)
+    : clock(fps), calendar(clock, start), window(), show(&window)
 {
     openHiddenWindow(window, width, height);
     show.introClock = SoundClock(clock, SoundClock::Mode::Driven);

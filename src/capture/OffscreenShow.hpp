@@ -11,7 +11,7 @@
 // sound clocks and the countdown driven by the frame counter. The scenes, the timeline and the
 // letterboxing are the live program's own; only where time comes from differs.
 struct OffscreenShow {
-    OffscreenShow(unsigned width, unsigned height, unsigned fps, std::int64_t startUnixNanoseconds);
+    OffscreenShow(unsigned width, unsigned height, unsigned fps, const UnixTime& start);
 
     // False if a track failed to decode and the show would end before its first frame.
     bool ready() const { return show.scene != 0; }

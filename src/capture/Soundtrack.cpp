@@ -23,8 +23,7 @@ bool Soundtrack::follow(const SoundClock& clock, const sf::SoundBuffer& buffer, 
 
 void Soundtrack::updateTrack(Track& track, std::int64_t frameStart)
 {
-    // A driven clock plays its sound exactly while it stands in for it.
-    const bool playing = track.clock->standsIn;
+    const bool playing = track.clock->started;  // from play() until the show stops it
     if (playing && (!track.sounding || track.clock->playedAt != track.playedAt)) {
         track.startSample = frameStart;
         track.stopSample = -1;

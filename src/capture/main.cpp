@@ -4,9 +4,10 @@
 #include "CaptureStills.hpp"
 #include "CaptureVideo.hpp"
 #include "FfmpegPipe.hpp"
+#include "StandardStreams.hpp"
 #include "StopSignals.hpp"
+#include "window/DisplayCheck.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,7 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    openClosedStandardStreams();  // first: no pipe or connection may become descriptor 0 to 2
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseCaptureOptions(arguments);
     if (!parsed.error.empty()) {
@@ -41,16 +43,20 @@ int main(int argc, char** argv)
     const bool video = options.stillsDirectory.empty();
     if (video && !FfmpegPipe::installed())
         return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get install ffmpeg)");
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return fail("no X display: a capture needs one; xvfb-run quorel-capture ... gives it a virtual one");
+    // Before any window: the window library aborts without a display and crashes without GLX.
+    const DisplayCheck display = checkDisplay();
+    if (display.problem == DisplayCheck::Problem::cannotOpen)
+        return fail("no X display" + (display.name.empty() ? std::string() : " at \"" + display.name + "\"") +
+                    ": a capture draws off-screen but still needs one; "
+                    "xvfb-run quorel-capture ... gives it a virtual one");
+    if (display.problem == DisplayCheck::Problem::noGlxVisual)
+        return fail("the X display \"" + display.name +
+                    "\" offers no OpenGL (GLX) visual; xvfb-run quorel-capture ... gives one that does");
 
     // A capture plays nothing aloud: OpenAL's silent output, before anything opens a device, so
     // that no sound card is needed and none is disturbed. The tracks stay decoded in their buffers.
     setenv("ALSOFT_DRIVERS", "null", 1);
     catchStopSignals();
-    const std::int64_t start = options.nowUnixNanoseconds.value_or(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    const UnixTime start = options.now.value_or(unixTimeNow());
     return video ? captureVideo(options, start) : captureStills(options, start);
 }
