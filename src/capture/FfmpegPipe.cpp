@@ -167,8 +167,10 @@ std::uint8_t* FfmpegPipe::freeFrame(std::string& error)
         error = "ffmpeg stopped reading";
         int status = 0;
         stopWriter();
-        close(videoFd);
-        close(audioFd);
+        if (videoFd >= 0)
+            close(videoFd);
+        if (audioFd >= 0)
+            close(audioFd);
         videoFd = audioFd = -1;
         if (waitForExit(status)) {
             if (WIFEXITED(status))
@@ -250,7 +252,7 @@ bool FfmpegPipe::sendAudio()
 void FfmpegPipe::feed()
 {
     for (;;) {
-        bool videoWaiting, audioWaiting;
+        bool videoWaiting, audioWaiting, finishing;
         {
             std::unique_lock<std::mutex> guard(lock);
             changed.wait(guard, [this] {
@@ -260,9 +262,21 @@ void FfmpegPipe::feed()
                 break;
             videoWaiting = !queuedFrames.empty();
             audioWaiting = audioSent < queuedAudio.size();
-            if (closing && !videoWaiting && !audioWaiting)
-                break;
+            finishing = closing;
         }
+        // At the end each pipe closes as soon as it is drained: the video encoder gives up the
+        // frames it holds for look-ahead only at the end of its input, and until then ffmpeg may
+        // take no more samples.
+        if (finishing && !videoWaiting && videoFd >= 0) {
+            close(videoFd);
+            videoFd = -1;
+        }
+        if (finishing && !audioWaiting && audioFd >= 0) {
+            close(audioFd);
+            audioFd = -1;
+        }
+        if (videoFd < 0 && audioFd < 0)
+            break;
         pollfd pipes[2] = {{videoFd, static_cast<short>(videoWaiting ? POLLOUT : 0), 0},
                            {audioFd, static_cast<short>(audioWaiting ? POLLOUT : 0), 0}};
         if (poll(pipes, 2, static_cast<int>(signalCheck.count())) < 0 && errno != EINTR)
@@ -358,8 +372,10 @@ bool FfmpegPipe::finish(std::string& error)
         }
     }
     writer.join();
-    close(videoFd);
-    close(audioFd);
+    if (videoFd >= 0)
+        close(videoFd);
+    if (audioFd >= 0)
+        close(audioFd);
     videoFd = audioFd = -1;
     int status = 0;
     if (!waitForExit(status)) {
