@@ -99,8 +99,10 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
             start = Clock::now();
             readFrame(options.width, options.height, pixels.data());
             times.readback += secondsSince(start);
+            start = Clock::now();
             if (!saveStill(pixels.data(), options.width, options.height, wanted->second, error))
                 return fail(error);
+            times.encoding += secondsSince(start);
         }
         if (stopSignal() != 0)
             return stopped();

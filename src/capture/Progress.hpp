@@ -8,7 +8,7 @@
 struct PhaseTimes {
     double drawing = 0.0;   // the scenes, the clear and the rasterising they cause
     double readback = 0.0;  // glReadPixels
-    double encoding = 0.0;  // waiting for ffmpeg to take a frame, and to finish the file
+    double encoding = 0.0;  // waiting for ffmpeg to take a frame and finish the file; stills: PNGs
 };
 
 // The capture's report on standard error. On a terminal a line that keeps itself up to date
