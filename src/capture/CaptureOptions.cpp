@@ -185,7 +185,9 @@ std::string captureUsage()
            "                  \"prompt\" is the Fullscreen? screen, DIR/prompt.png\n"
            "  --help          this text\n"
            "\n"
-           "Needs an X display (xvfb-run gives one) and ffmpeg for videos.\n";
+           "Needs an X display (xvfb-run gives one) and ffmpeg for videos. Writes OUTPUT.partial and\n"
+           "renames it when done. Exit status: 0 done, 1 failed, 2 bad command line, 130 or 143\n"
+           "stopped by Ctrl-C or SIGTERM (nothing is left under the output's name).\n";
 }
 
 ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments)

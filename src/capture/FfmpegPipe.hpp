@@ -5,6 +5,7 @@
 #include <SFML/Config.hpp>
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <condition_variable>
 #include <cstddef>
