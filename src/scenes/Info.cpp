@@ -52,7 +52,7 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
     return text;
 }
 
-// The last screen: the invitation with a countdown from the wall clock, redrawn every frame.
+// The last screen: the invitation with a countdown from the calendar, redrawn every frame.
 void Invitation::drawInfo()
 {
     sf::Text text = sceneText(font, headingSize);
@@ -60,7 +60,7 @@ void Invitation::drawInfo()
 
     text.setCharacterSize(infoSize);
     text.setPosition(infoX, infoY);
-    const std::int64_t remaining = secondsUntil(eventTime, wallClockSeconds());
+    const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
     text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
     window->draw(text, sf::RenderStates::Default);
