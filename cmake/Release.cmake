@@ -69,7 +69,11 @@ if(TARGET quorel-invitation)
         install(FILES "${QUOREL_SCREENSHOT}" DESTINATION . RENAME quorel-invitation.png
             COMPONENT portable EXCLUDE_FROM_ALL)
     endif()
-    find_program(QUOREL_PATCHELF patchelf REQUIRED)
+    # Needed only when the archive is made; the bundling step says so if it is missing.
+    find_program(QUOREL_PATCHELF patchelf)
+    if(NOT QUOREL_PATCHELF)
+        set(QUOREL_PATCHELF patchelf)
+    endif()
     install(CODE "
         execute_process(
             COMMAND /usr/bin/python3 \"${CMAKE_SOURCE_DIR}/scripts/release/bundle-portable\"
