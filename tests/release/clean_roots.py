@@ -18,6 +18,7 @@ in a mount namespace of its own, so its mounts vanish with it.
 """
 import argparse
 import glob
+import inspect
 import os
 import shutil
 import subprocess
@@ -133,9 +134,11 @@ def play_show(root, program, work, build):
                         "%s: the program's root is %s, not %s" % (name, program_root(started.process.pid), root))
             return started
 
-    matcher = os.path.join(build, "tests", "e2e", "e2e-audio-match")
+    # The harness's sound matcher, where it is a program of its own.
+    matcher = [os.path.join(build, "tests", "e2e", "e2e-audio-match")] \
+        if "matcher" in inspect.signature(World.__init__).parameters else []
     started = time.monotonic()
-    with RootWorld(CASE, program, matcher, os.path.join(SOURCE, "assets"), work) as world:
+    with RootWorld(CASE, program, *matcher, os.path.join(SOURCE, "assets"), work) as world:
         try:
             CASES[CASE](world)
         except AssertionError as problem:
