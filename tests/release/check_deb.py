@@ -3,7 +3,7 @@
 and description filled in, dependencies generated from the executable's libraries (the four
 SFML runtimes among them), and exactly the install tree's files under /usr.
 
-usage: check_deb.py --build DIR --version VERSION
+usage: check_deb.py --build DIR --version VERSION [--extra-program NAME]
 """
 import argparse
 import os
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from check_install import EXPECTED_FILES
+from check_install import add_program_option, expected_files, programs_of
 from release_checks import Checks
 
 SFML_RUNTIMES = ["libsfml-audio2.5", "libsfml-graphics2.5", "libsfml-system2.5", "libsfml-window2.5"]
@@ -27,7 +27,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True)
     parser.add_argument("--version", required=True)
+    add_program_option(parser)
     args = parser.parse_args()
+    expected = expected_files(programs_of(args))
     checks = Checks("debian-package")
     with tempfile.TemporaryDirectory(prefix="quorel-deb-") as packages:
         made = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"),
@@ -51,8 +53,8 @@ def main():
         listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, stdout=subprocess.PIPE, text=True).stdout
         files = sorted(line.split()[5][len("./usr/"):] for line in listing.splitlines()
                        if not line.startswith("d"))
-        checks.expect(files == EXPECTED_FILES, "the package's files differ from the install tree: missing %s, unexpected %s" % (
-            sorted(set(EXPECTED_FILES) - set(files)), sorted(set(files) - set(EXPECTED_FILES))))
+        checks.expect(files == expected, "the package's files differ from the install tree: missing %s, unexpected %s" % (
+            sorted(set(expected) - set(files)), sorted(set(files) - set(expected))))
     return checks.finish()
 
 

@@ -4,6 +4,7 @@ the menu entry and the metainfo pass their validators, the manual page renders w
 warning, and every icon is the logo recipe painted at its size, pixel-crisp.
 
 usage: check_install.py --build DIR --recipe LOGO.txt --logo LOGO.png --version VERSION
+                        [--extra-program NAME]
 """
 import argparse
 import os
@@ -15,12 +16,28 @@ from release_checks import Checks, png_pixels
 
 APP_ID = "example.quorel.Invitation"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
-EXPECTED_FILES = sorted(
-    ["bin/quorel-invitation",
-     "share/man/man6/quorel-invitation.6",
-     "share/applications/%s.desktop" % APP_ID,
-     "share/metainfo/%s.metainfo.xml" % APP_ID]
-    + ["share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID) for size in ICON_SIZES])
+PROGRAMS = ["quorel-invitation"]
+
+
+def expected_files(programs):
+    """The release's files under the prefix, for the programs this build has."""
+    return sorted(
+        ["bin/" + program for program in programs]
+        + ["share/man/man6/quorel-invitation.6",
+           "share/applications/%s.desktop" % APP_ID,
+           "share/metainfo/%s.metainfo.xml" % APP_ID]
+        + ["share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID) for size in ICON_SIZES])
+
+
+def add_program_option(parser):
+    parser.add_argument("--extra-program", default="",
+                        help="a further program the build installs to bin/ (empty for none)")
+
+
+def programs_of(args):
+    return PROGRAMS + ([args.extra_program] if args.extra_program else [])
+
+
 GRID = 16
 
 
@@ -79,14 +96,16 @@ def main():
     parser.add_argument("--recipe", required=True)
     parser.add_argument("--logo", required=True)
     parser.add_argument("--version", required=True)
+    add_program_option(parser)
     args = parser.parse_args()
     checks = Checks("install-tree")
+    expected = expected_files(programs_of(args))
     with tempfile.TemporaryDirectory(prefix="quorel-install-") as prefix:
         subprocess.run(["cmake", "--install", args.build, "--prefix", prefix], check=True,
                        stdout=subprocess.DEVNULL)
         found = installed_files(prefix)
-        checks.expect(found == EXPECTED_FILES, "installed files differ: missing %s, unexpected %s" % (
-            sorted(set(EXPECTED_FILES) - set(found)), sorted(set(found) - set(EXPECTED_FILES))))
+        checks.expect(found == expected, "installed files differ: missing %s, unexpected %s" % (
+            sorted(set(expected) - set(found)), sorted(set(found) - set(expected))))
         share = os.path.join(prefix, "share")
 
         desktop = os.path.join(share, "applications", APP_ID + ".desktop")
