@@ -6,6 +6,9 @@
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make package        the Debian package and the portable archive, in build/
 #   make test-release   both packages on fresh Debian 12 roots (root, network, a few minutes)
+#   make pictures       render the README's pictures into docs/pictures/ with quorel-capture
+#   make video          record the show for upload: build/quorel-invitation-1080p60.mp4
+#   make bench-capture  time a lossless capture of the whole show at 1920x1080, 60 fps
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -17,7 +20,7 @@ XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
 
-.PHONY: run test assets bench test-sanitize package test-release
+.PHONY: run test assets bench test-sanitize package test-release pictures video bench-capture
 
 run:
 	@scripts/install-deps
@@ -63,3 +66,39 @@ test-release:
 	@$(call COMPILE,$(BUILD))
 	@cd $(BUILD) && cpack
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --work $(BUILD)/clean-roots
+
+# The README's pictures: each name with the show time of its frame ("prompt": the Fullscreen?
+# screen). The countdown starts a day before the event, so the information screen reads
+# "that's in 86360 seconds!" at 40 s of show.
+PICTURES_NOW := 2021-08-13T15:00:00+02:00
+PICTURES     := prompt=prompt word-reveal=0.50 refusal=5.90 event-title=31.00 hello=33.70 \
+                raster-bars=34.80 greetings=36.00 info=40.00
+comma        := ,
+empty        :=
+space        := $(empty) $(empty)
+
+pictures:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-capture)
+	@rm -rf $(BUILD)/pictures
+	@$(XVFB) $(BUILD)/quorel-capture --stills $(BUILD)/pictures --size 800x600 --now $(PICTURES_NOW) \
+	    --at $(subst $(space),$(comma),$(foreach p,$(PICTURES),$(lastword $(subst =, ,$(p)))))
+	@mkdir -p docs/pictures
+	@for picture in $(PICTURES); do \
+	    name=$${picture%%=*}; at=$${picture#*=}; \
+	    if [ "$$at" = prompt ]; then still=prompt.png; else still=$$(printf '%07.2f.png' "$$at"); fi; \
+	    cp $(BUILD)/pictures/$$still docs/pictures/$$name.png && echo "docs/pictures/$$name.png ($$at)"; \
+	done
+
+video:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-capture)
+	@$(XVFB) $(BUILD)/quorel-capture --size 1920x1080 --fps 60 $(BUILD)/quorel-invitation-1080p60.mp4
+
+bench-capture:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-capture)
+	@$(XVFB) bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture.mkv
