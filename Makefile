@@ -4,6 +4,8 @@
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   make package        the Debian package and the portable archive, in build/
+#   make test-release   both packages on fresh Debian 12 roots (root, network, a few minutes)
 #   make pictures       render the README's pictures into docs/pictures/ with quorel-capture
 #   make video          record the show for upload: build/quorel-invitation-1080p60.mp4
 #   make bench-capture  time a lossless capture of the whole show at 1920x1080, 60 fps
@@ -18,7 +20,7 @@ XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
 
-.PHONY: run test assets bench test-sanitize pictures video bench-capture
+.PHONY: run test assets bench test-sanitize package test-release pictures video bench-capture
 
 run:
 	@scripts/install-deps
@@ -50,6 +52,20 @@ test-sanitize:
 	@[ -f $(SAN_BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(SAN_BUILD),-DQUOREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 	@$(call COMPILE,$(SAN_BUILD))
 	@scripts/test-sanitize $(SAN_BUILD)
+
+package:
+	@scripts/install-deps --package
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD))
+	@cd $(BUILD) && cpack
+
+# Makes the packages afresh, then plays the show from each on a debootstrap'd Debian 12 root.
+test-release:
+	@scripts/install-deps --release
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD))
+	@cd $(BUILD) && cpack
+	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --work $(BUILD)/clean-roots
 
 # The README's pictures: each name with the show time of its frame ("prompt": the Fullscreen?
 # screen). The countdown starts a day before the event, so the information screen reads
