@@ -4,7 +4,7 @@ import os
 import signal
 import time
 
-from harness import pictures
+from harness import pictures, screen
 
 from .common import answer, grab_moment, quit_with_escape
 from .faults import stderr_text
@@ -16,6 +16,11 @@ STALL_SPEED = 4
 STALL_AT_BEATS = 30.0           # inside the event's title, about 15 s of show before the track ends
 STALL = 20.0                    # show seconds the frame loop stands still: more than the rest
 CATCH_UP = 1.0                  # real seconds for the timeline to reach the information screen
+# After a SIGSTOP, OpenAL's wave writer mixes the time it missed in a burst, faster than real time.
+# A frame that reads the track in the middle of that burst sees a fresh offset, and the clock rightly
+# goes on from there once the burst ends the track: at most the rest of the track, in real seconds.
+REST_AFTER_STALL = 15.3 / STALL_SPEED
+POLL = 0.25                     # real seconds between looks at the screen while waiting
 
 
 def device_lost(world):
@@ -35,11 +40,17 @@ def device_lost(world):
     quit_with_escape(world, run)
 
 
-def info_after_catch_up(world, run, canvas, label):
-    """The information screen a moment after the stall, however far the show had got."""
-    time.sleep(CATCH_UP)
+def info_after_catch_up(world, run, canvas, label, within=CATCH_UP):
+    """The information screen at the latest `within` real seconds after the stall, however far the
+    show had got; never the state the stall froze."""
+    deadline = time.monotonic() + within
+    time.sleep(min(CATCH_UP, within))
+    shot = world.grab(run, "information after " + label)
+    while screen.check(shot, canvas, pictures.INFORMATION) and time.monotonic() < deadline:
+        time.sleep(POLL)
+        shot = world.grab(run, "information after " + label)
     world.expect(run.process.poll() is None, "%s: the program ended during the stall" % run.name)
-    world.compare_now(world.grab(run, "information after " + label), canvas, pictures.INFORMATION)
+    world.compare_now(shot, canvas, pictures.INFORMATION)
 
 
 def long_stop(world):
@@ -52,7 +63,7 @@ def long_stop(world):
     os.kill(run.process.pid, signal.SIGSTOP)
     time.sleep(STALL / STALL_SPEED)
     os.kill(run.process.pid, signal.SIGCONT)
-    info_after_catch_up(world, run, canvas, "the stop")
+    info_after_catch_up(world, run, canvas, "the stop", within=CATCH_UP + REST_AFTER_STALL)
     quit_with_escape(world, run)
 
 
