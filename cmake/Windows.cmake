@@ -19,4 +19,8 @@ add_custom_command(TARGET quorel-invitation POST_BUILD
     VERBATIM)
 
 # The version that names the zip, for the packing script.
-file(WRITE "${CMAKE_BINARY_DIR}/version.txt" "${PROJECT_VERSION}\n")
+if(PROJECT_VERSION)
+    file(WRITE "${CMAKE_BINARY_DIR}/version.txt" "${PROJECT_VERSION}\n")
+else()
+    file(WRITE "${CMAKE_BINARY_DIR}/version.txt" "0\n")
+endif()

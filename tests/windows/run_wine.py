@@ -3,8 +3,11 @@
 Linux program: each case on its own private X server with the sound captured, the stand-in URL
 opener first on the search path and the harness of tests/e2e driving it.
 
-usage: run_wine.py --program EXE --matcher EXE --assets DIR --work DIR [CASE ...]
+usage: run_wine.py (--program EXE | --zip ZIP) --matcher EXE --assets DIR --work DIR [CASE ...]
        run_wine.py --list
+
+With --zip the program is the one in the zip, unpacked into WORK/unpacked, so the cases also
+show that the zip holds everything the executable needs.
 
 Every run of the script makes a fresh Wine prefix in WORK/prefix, so nothing of an earlier run
 or of the user's own Wine set-up takes part. Wine's own diagnostics are switched off: they are
@@ -17,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -26,6 +30,8 @@ from harness.world import World          # noqa: E402
 from harness.xserver import XServer      # noqa: E402
 from wine_cases import CASES             # noqa: E402
 
+EXECUTABLE = "quorel-invitation.exe"
+ZIP_HOLDS = [EXECUTABLE, "OpenAL32.dll", "OpenAL32-COPYING.txt", "file_id.diz"]
 BOOT_TIMEOUT = 120      # seconds for wineboot to set up a fresh prefix (about 8 s here)
 # The test X servers have no window manager. Wine waits up to two seconds for one to withdraw
 # each window it closes (so every quit would take two seconds) unless its windows are unmanaged.
@@ -62,6 +68,25 @@ def boot_prefix(prefix, log_dir):
     return time.monotonic() - started
 
 
+def unpack(zip_path, work):
+    """Unpacks the zip into WORK/unpacked; returns the executable's path in it."""
+    target = os.path.join(work, "unpacked")
+    shutil.rmtree(target, ignore_errors=True)
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(target)
+        names = archive.namelist()
+    folders = {name.split("/", 1)[0] for name in names}
+    if len(folders) != 1:
+        raise SystemExit("run_wine: %s does not hold one folder but %s" % (zip_path, sorted(folders)))
+    folder = folders.pop()
+    missing = [name for name in ZIP_HOLDS if folder + "/" + name not in names]
+    if missing:
+        raise SystemExit("run_wine: %s lacks %s" % (zip_path, ", ".join(missing)))
+    print("run_wine: running the executable of %s, which holds %s"
+          % (os.path.basename(zip_path), ", ".join(name.split("/", 1)[1] for name in names)), flush=True)
+    return os.path.join(target, folder, EXECUTABLE)
+
+
 def end_wine():
     """Ends every Wine process of the prefix, so the next case starts on its own X server."""
     subprocess.run(["wineserver", "--kill"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -75,6 +100,7 @@ def main():
     parser.add_argument("cases", nargs="*", metavar="CASE", help="cases to run (all when none)")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
     parser.add_argument("--program", help="quorel-invitation.exe, with OpenAL32.dll beside it")
+    parser.add_argument("--zip", help="the Windows zip, to run the executable it holds")
     parser.add_argument("--matcher", help="the e2e-audio-match tool of a native build")
     parser.add_argument("--assets", help="the assets folder the executable was built from")
     parser.add_argument("--work", help="folder for the prefix, the captures and the screenshots")
@@ -82,7 +108,9 @@ def main():
     if args.list:
         print("\n".join(CASES))
         return 0
-    for option in ("program", "matcher", "assets", "work"):
+    if bool(args.program) == bool(args.zip):
+        parser.error("give either --program or --zip")
+    for option in ("matcher", "assets", "work"):
         if not getattr(args, option):
             parser.error("--%s is required" % option)
     names = args.cases or list(CASES)
@@ -92,12 +120,12 @@ def main():
     for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool", "import"):
         if not shutil.which(tool):
             parser.error("%s is missing (scripts/install-deps --test --windows installs it)" % tool)
-    program, matcher, assets, work = (os.path.abspath(p) for p in
-                                      (args.program, args.matcher, args.assets, args.work))
+    matcher, assets, work = (os.path.abspath(p) for p in (args.matcher, args.assets, args.work))
+    os.makedirs(work, exist_ok=True)
+    program = os.path.abspath(args.program) if args.program else unpack(os.path.abspath(args.zip), work)
     for path in (program, matcher):
         if not os.path.isfile(path):
             parser.error("%s does not exist" % path)
-    os.makedirs(work, exist_ok=True)
 
     prefix = os.path.join(work, "prefix")
     wine_environment(prefix)
