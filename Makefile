@@ -4,6 +4,8 @@
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   make windows        cross-build the Windows form and pack its zip (build-windows/)
+#   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -15,7 +17,16 @@ XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
 
-.PHONY: run test assets bench test-sanitize
+WIN_BUILD  ?= build-windows
+WIN_SHOW    = $(WIN_BUILD)/show
+# The cross build runs the embed tool of the native build, and uses the committed assets.
+WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+  -DQUOREL_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps -DQUOREL_HOST_EMBED=$(abspath $(BUILD))/quorel-embed \
+  -DCMAKE_BUILD_TYPE=Release
+WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
+WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
+
+.PHONY: run test assets bench test-sanitize windows test-windows
 
 run:
 	@scripts/install-deps
@@ -47,3 +58,22 @@ test-sanitize:
 	@[ -f $(SAN_BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(SAN_BUILD),-DQUOREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 	@$(call COMPILE,$(SAN_BUILD))
 	@scripts/test-sanitize $(SAN_BUILD)
+
+# SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
+windows:
+	@scripts/install-deps --windows
+	@scripts/windows/build-deps $(WIN_BUILD)
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-embed)
+	@[ -f $(WIN_SHOW)/CMakeCache.txt ] || $(call CONFIGURE,$(WIN_SHOW),$(WIN_CONFIGURE))
+	@$(call COMPILE,$(WIN_SHOW))
+	@scripts/windows/pack-zip --build $(WIN_SHOW) --version "$(WIN_VERSION)" \
+	  --openal-licence $(WIN_BUILD)/deps/share/licenses/openal-soft/COPYING --output $(WIN_ZIP)
+
+# Not part of `make test`: it needs Wine, a fresh Wine prefix and a few minutes.
+test-windows: windows
+	@scripts/install-deps --test --windows
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),e2e-audio-match)
+	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --matcher $(BUILD)/tests/e2e/e2e-audio-match \
+	  --assets assets --work $(WIN_BUILD)/test
