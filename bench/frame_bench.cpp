@@ -24,7 +24,7 @@ void heaviestFrame(benchmark::State& state)
     loadIntro(show);
 
     // The main track parked, paused, at the chosen beat: every frame draws the same state.
-    show.music.play();
+    show.musicClock.play(show.music);
     show.music.pause();
     show.music.setPlayingOffset(sf::seconds(static_cast<float>(frameBeats * beatSeconds)));
 

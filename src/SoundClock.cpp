@@ -2,6 +2,8 @@
 
 #include <SFML/Audio/SoundBuffer.hpp>
 
+#include <algorithm>
+
 namespace {
 
 sf::Time bufferDuration(const sf::Sound& sound)
@@ -15,6 +17,9 @@ sf::Time bufferDuration(const sf::Sound& sound)
 void SoundClock::play(sf::Sound& sound)
 {
     playedAt = source->now();
+    lastOffset = sf::Time::Zero;
+    lastReadAt = playedAt;
+    started = true;
     if (mode == Mode::Driven) {
         standsIn = true;
         return;
@@ -27,21 +32,47 @@ void SoundClock::stop(sf::Sound& sound)
 {
     if (mode == Mode::Device)
         sound.stop();
+    started = false;
     standsIn = false;
+}
+
+sf::SoundSource::Status SoundClock::follow(const sf::Sound& sound) const
+{
+    const sf::SoundSource::Status deviceStatus = sound.getStatus();
+    if (deviceStatus == sf::SoundSource::Stopped) {
+        // Not stopped by the show: the device is gone, or it played the track out while the frame
+        // loop was held up. Either way the track goes on, or ends, on the time source.
+        standsIn = true;
+        return deviceStatus;
+    }
+    lastOffset = sound.getPlayingOffset();
+    lastReadAt = source->now();
+    return deviceStatus;
+}
+
+sf::Time SoundClock::standInOffset(const sf::Sound& sound) const
+{
+    return std::min(lastOffset + (source->now() - lastReadAt), bufferDuration(sound));
 }
 
 sf::Time SoundClock::playingOffset(const sf::Sound& sound) const
 {
+    if (!started)
+        return sf::Time::Zero;
     if (!standsIn)
-        return sound.getPlayingOffset();
-    // Like a source that has played out, the stand-in reads 0 once the duration has passed.
-    const sf::Time elapsed = sincePlay();
-    return elapsed < bufferDuration(sound) ? elapsed : sf::Time::Zero;
+        follow(sound);
+    return standsIn ? standInOffset(sound) : lastOffset;
 }
 
 sf::SoundSource::Status SoundClock::status(const sf::Sound& sound) const
 {
-    if (!standsIn)
-        return sound.getStatus();
-    return sincePlay() < bufferDuration(sound) ? sf::SoundSource::Playing : sf::SoundSource::Stopped;
+    if (!started)
+        return sf::SoundSource::Stopped;
+    if (!standsIn) {
+        const sf::SoundSource::Status deviceStatus = follow(sound);
+        if (!standsIn)
+            return deviceStatus;
+    }
+    return standInOffset(sound) < bufferDuration(sound) ? sf::SoundSource::Playing
+                                                         : sf::SoundSource::Stopped;
 }

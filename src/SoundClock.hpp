@@ -8,11 +8,18 @@
 // The position and status of one sound, as the show reads them.
 //
 // With a working audio device this is the sound's own playing offset and status: the music stays
-// the only clock. When OpenAL could open no device, a started sound stays Stopped at offset 0 and
-// the show would freeze on its first letter; then the time source, read from play() on, stands in
-// for the offset, and the sound counts as Playing until its buffer's duration has passed, Stopped
-// after. A driven clock (the capture's) never hands the sound to the device: its time source alone
-// plays it, from the first play() on.
+// the only clock. The time source stands in for the device whenever the device lets a started
+// sound go before its end without the show having stopped it:
+// - no device at all: a started sound stays Stopped at offset 0, so the source runs from play();
+// - a device lost mid-track, or a frame loop stalled while the mixer played the track out: the
+//   source runs on from the last offset the device reported, read at the source's time then.
+// While it stands in, the sound counts as Playing until its buffer's duration has passed, then as
+// played to its end (Stopped, at its full duration), so a stalled show moves on at once instead of
+// falling back to offset 0. A driven clock (the capture's) never hands the sound to the device: its
+// time source alone plays it, from the first play() on.
+//
+// A clock that has not started its sound, or whose sound the show has stopped, answers offset 0
+// and Stopped without asking OpenAL, which reports an error for every question without a device.
 struct SoundClock {
     enum class Mode { Device, Driven };
 
@@ -26,14 +33,25 @@ struct SoundClock {
     // Stops the sound and drops the stand-in: a stopped sound reads offset 0.
     void stop(sf::Sound& sound);
 
+    // Reading the clock also notes what the device said, for the stand-in to go on from.
     sf::Time playingOffset(const sf::Sound& sound) const;
     sf::SoundSource::Status status(const sf::Sound& sound) const;
 
     // Time since the last play(), read from the time source.
     sf::Time sincePlay() const { return source->now() - playedAt; }
 
-    const TimeSource* source;  // the wall clock live, the frame counter in a capture
+    const TimeSource* source;   // the wall clock live, the frame counter in a capture
     Mode mode;
-    bool standsIn = false;     // true while the time source replaces a sound no device plays
-    sf::Time playedAt;         // the source's time at the last play()
+    bool started = false;       // true from play() until the show stops the sound
+    mutable bool standsIn = false;  // true while the time source replaces a sound no device plays
+    sf::Time playedAt;          // the source's time at the last play()
+    mutable sf::Time lastOffset;    // the last offset the device reported (0 at play())
+    mutable sf::Time lastReadAt;    // the source's time of that report
+
+private:
+    // Asks the device and notes its offset; switches to the stand-in if it let the sound go by
+    // itself. Returns the device's status.
+    sf::SoundSource::Status follow(const sf::Sound& sound) const;
+    // The stand-in's offset: on from the last report, held at the end once the duration is over.
+    sf::Time standInOffset(const sf::Sound& sound) const;
 };

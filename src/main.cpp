@@ -2,15 +2,21 @@
 #include "AssetLoading.hpp"
 #include "Invitation.hpp"
 #include "Prompt.hpp"
+#include "StandardStreams.hpp"
+#include "WarmUp.hpp"
+#include "window/DisplayCheck.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Keyboard.hpp>
 
+#include <iostream>
 #include <locale>
 
 namespace {
 
 const char* const windowTitle = "QUOREL 2021 INVITATION";
+const char* const programName = "quorel-invitation";
+constexpr int cannotStart = 1;  // exit status when no show could run at all
 
 // The prompt's keys, for one event. Escape is read from the keyboard on every event, before the
 // answer keys; N keeps the window open for the show, Y and Z close it to reopen it in fullscreen.
@@ -44,6 +50,13 @@ void handlePromptEvent(Prompt& prompt, sf::RenderWindow& window)
 
 int main()
 {
+    openClosedStandardStreams();  // first: the X connection must not become descriptor 0
+    const DisplayCheck display = checkDisplay();
+    if (display.problem != DisplayCheck::Problem::none) {
+        std::cerr << programName << ": " << displayProblemText(display) << std::endl;
+        return cannotStart;
+    }
+
     sf::RenderWindow window;  // opened by the show objects, destroyed last
 
     bool fullscreen = false;
@@ -70,6 +83,8 @@ int main()
     show.setTitle(sf::String(windowTitle, std::locale()));
     show.init(fullscreen, !fullscreen);
     loadIntro(show);
+    if (show.scene != 0)
+        warmUp(show);  // before the first visible frame, so that no state change stutters
 
     while (show.isRunning()) {
         show.handleEvents();

@@ -1,12 +1,9 @@
 #include "Invitation.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
-
-#include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Graphics/Text.hpp>
+#include "scenes/SceneText.hpp"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
@@ -53,12 +50,10 @@ int dateHue(std::size_t j, double beats)
 // characters per beat, in a moving rainbow. Always drawn last, above the other scenes.
 void Invitation::drawEventTitle()
 {
-    sf::Text text;
-    text.setCharacterSize(textSize);
-    text.setFont(font);
-
     if (scene <= 4 && beats() >= helloFrom)
         scene = 5;
+
+    sf::Text text = sceneText(font, textSize);
 
     for (std::size_t i = 0;; ++i) {
         if (nameLetters(beats(), eventName.size()) <= static_cast<int>(i))
@@ -66,9 +61,7 @@ void Invitation::drawEventTitle()
         // While the name is white its colour is left as it is: the text's default white.
         if (const std::optional<int> hue = nameHue(i, beats()))
             text.setFillColor(hsvColor(*hue, 1.0f, 1.0f));
-        text.setPosition(nameX + letterPitch * static_cast<float>(i), lineY);
-        text.setString(sf::String(static_cast<sf::Uint32>(eventName[i])));  // one code point
-        window->draw(text, sf::RenderStates::Default);
+        drawInCell(*window, text, eventName[i], nameX, letterPitch, i, lineY);
     }
 
     if (beats() < dateFrom)
@@ -77,8 +70,6 @@ void Invitation::drawEventTitle()
         if (dateLetters(beats(), eventDate.size()) <= static_cast<int>(j))
             break;
         text.setFillColor(hsvColor(dateHue(j, beats()), 1.0f, 1.0f));
-        text.setPosition(dateX + letterPitch * static_cast<float>(j), lineY);
-        text.setString(std::string(1, eventDate[j]));
-        window->draw(text, sf::RenderStates::Default);
+        drawInCell(*window, text, eventDate[j], dateX, letterPitch, j, lineY);
     }
 }

@@ -1,7 +1,5 @@
 #include "Invitation.hpp"
-
-#include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Graphics/Text.hpp>
+#include "scenes/SceneText.hpp"
 
 namespace {
 
@@ -21,15 +19,9 @@ void Invitation::drawGreetings()
     if (scene <= 7 && musicClock.status(music) == sf::SoundSource::Stopped)
         scene = 8;
 
-    sf::Text text;
-    text.setCharacterSize(headingSize);
-    text.setFont(font);
-    text.setPosition(headingX, headingY);
-    text.setString("GREETINGS");
-    window->draw(text, sf::RenderStates::Default);
+    sf::Text text = sceneText(font, headingSize);
+    drawAt(*window, text, headingX, headingY, "GREETINGS");
 
     text.setCharacterSize(blockSize);
-    text.setPosition(blockX, blockY);
-    text.setString(greetingsText);
-    window->draw(text, sf::RenderStates::Default);
+    drawAt(*window, text, blockX, blockY, greetingsText);
 }

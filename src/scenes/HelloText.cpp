@@ -1,12 +1,9 @@
 #include "Invitation.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
-
-#include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Graphics/Text.hpp>
+#include "scenes/SceneText.hpp"
 
 #include <cmath>
-#include <string>
 
 namespace {
 
@@ -18,7 +15,7 @@ constexpr double crawlStep = 10.0;       // canvas units per frame to the left
 constexpr double shakePerBeat = 5.0;     // canvas units of shake per frame, per beat since 48
 constexpr double glitchReach = 10000.0;  // canvas units either side of the origin
 constexpr unsigned textSize = 20;
-constexpr int letterPitch = 20;          // canvas units between letters
+constexpr float letterPitch = 20.0f;     // canvas units between letters
 constexpr double waveY = 500.0;          // canvas y of the wave's middle
 constexpr double waveHeight = 35.0;      // canvas units either side of it
 const sf::Color greetingsBlue(0, 8, 47, 255);
@@ -58,22 +55,17 @@ void Invitation::drawHelloText()
         clearColor = greetingsBlue;  // shows from the next frame on: present clears after display
     }
 
-    sf::Text text;
-    text.setCharacterSize(textSize);
-    text.setFont(font);
+    sf::Text text = sceneText(font, textSize);
 
     if (beats() < glitchFrom)
         helloX = crawlX(helloX, beats());
     else
         helloX = glitchX(beats());
 
-    // Every letter, on the canvas or not.
+    // Every letter, on the canvas or not. helloX and the cells are whole numbers far below 2^24,
+    // which a float holds exactly.
     for (std::size_t i = 0; i < helloText.size(); ++i) {
         text.setFillColor(hsvColor(helloHue(i, beats()), 1.0f, 1.0f));
-        const float y = helloY(i, beats());
-        const std::int32_t x = helloX + letterPitch * static_cast<std::int32_t>(i);
-        text.setPosition(static_cast<float>(x), y);
-        text.setString(std::string(1, helloText[i]));
-        window->draw(text, sf::RenderStates::Default);
+        drawInCell(*window, text, helloText[i], static_cast<float>(helloX), letterPitch, i, helloY(i, beats()));
     }
 }

@@ -1,15 +1,15 @@
 #include "Invitation.hpp"
 #include "scenes/SceneMath.hpp"
+#include "scenes/SceneText.hpp"
 
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-#include <chrono>
+#include <ctime>
 #include <sstream>
 
 namespace {
 
-constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 constexpr unsigned headingSize = 40;
 constexpr float headingX = 210.0f;
 constexpr float headingY = 100.0f;
@@ -22,10 +22,16 @@ constexpr float creditY = 580.0f;
 
 }  // namespace
 
-// Truncating division: 0.9 seconds before the start still counts as one second.
-std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowNanoseconds)
+std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
 {
-    return eventTime - nowNanoseconds / nanosecondsPerSecond;
+    return eventTime - nowSeconds;
+}
+
+// Whole seconds of the wall clock, read as whole seconds: a count of nanoseconds overflows 64 bits
+// in the year 2262. Truncated, so 0.9 seconds before the start still counts as one second.
+std::int64_t wallClockSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 std::wstring countdownPhrase(std::int64_t remaining)
@@ -49,24 +55,16 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
 // The last screen: the invitation with a countdown from the wall clock, redrawn every frame.
 void Invitation::drawInfo()
 {
-    sf::Text text;
-    text.setCharacterSize(headingSize);
-    text.setFont(font);
-    text.setPosition(headingX, headingY);
-    text.setString("YOU ARE INVITED");
-    window->draw(text, sf::RenderStates::Default);
+    sf::Text text = sceneText(font, headingSize);
+    drawAt(*window, text, headingX, headingY, "YOU ARE INVITED");
 
     text.setCharacterSize(infoSize);
     text.setPosition(infoX, infoY);
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t remaining = secondsUntil(eventTime, wallClockSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
-    text.setString(sf::String(withCountdown(infoText, countdownPhrase(secondsUntil(eventTime, now)))));
+    text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
     window->draw(text, sf::RenderStates::Default);
 
-    text.setPosition(creditX, creditY);
     text.setCharacterSize(creditSize);
-    text.setString(creditLine);
-    window->draw(text, sf::RenderStates::Default);
+    drawAt(*window, text, creditX, creditY, creditLine);
 }

@@ -1,7 +1,5 @@
 #include "Prompt.hpp"
-
-#include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Graphics/Text.hpp>
+#include "scenes/SceneText.hpp"
 
 namespace {
 
@@ -21,12 +19,7 @@ constexpr PromptLine promptLines[] = {
 // The question and its answers; the keys are read by the entry point.
 void Prompt::draw()
 {
-    sf::Text text;
-    text.setCharacterSize(textSize);
-    text.setFont(font);
-    for (const PromptLine& line : promptLines) {
-        text.setPosition(line.x, line.y);
-        text.setString(line.text);
-        window->draw(text, sf::RenderStates::Default);
-    }
+    sf::Text text = sceneText(font, textSize);
+    for (const PromptLine& line : promptLines)
+        drawAt(*window, text, line.x, line.y, line.text);
 }

@@ -1,8 +1,6 @@
 #include "Invitation.hpp"
 #include "scenes/SceneMath.hpp"
-
-#include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Graphics/Text.hpp>
+#include "scenes/SceneText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -48,9 +46,7 @@ void Invitation::drawRefusalWords()
         return;
     }
 
-    sf::Text text;  // never coloured: opaque white
-    text.setCharacterSize(textSize);
-    text.setFont(font);
+    sf::Text text = sceneText(font, textSize);  // never coloured: opaque white
 
     if (refusalBlank(beats()))
         return;
@@ -61,8 +57,6 @@ void Invitation::drawRefusalWords()
         const int shown = std::min(refusalCount(bar, beats()), static_cast<int>(word.size()));
         if (shown <= static_cast<int>(i))
             break;
-        text.setPosition(wordX + letterPitch * static_cast<float>(i), y);
-        text.setString(std::string(1, word[i]));
-        window->draw(text, sf::RenderStates::Default);
+        drawInCell(*window, text, word[i], wordX, letterPitch, i, y);
     }
 }

@@ -1,11 +1,8 @@
 #include "Invitation.hpp"
 #include "scenes/SceneMath.hpp"
-
-#include <SFML/Graphics/RenderStates.hpp>
-#include <SFML/Graphics/Text.hpp>
+#include "scenes/SceneText.hpp"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
@@ -57,9 +54,7 @@ void Invitation::drawWordReveal()
         musicClock.play(music);
     }
 
-    sf::Text text;
-    text.setCharacterSize(textSize);
-    text.setFont(font);
+    sf::Text text = sceneText(font, textSize);
 
     if (scene <= 2) {
         for (std::size_t i = 0;; ++i) {
@@ -68,9 +63,7 @@ void Invitation::drawWordReveal()
                 break;
             const float t = introSeconds();
             text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t)) : sf::Color::White);
-            text.setPosition(wordX + letterPitch * static_cast<float>(i), wordY);
-            text.setString(std::string(1, questionWord[i]));
-            window->draw(text, sf::RenderStates::Default);
+            drawInCell(*window, text, questionWord[i], wordX, letterPitch, i, wordY);
         }
         if (scene <= 2 && introSeconds() < answerFrom)
             return;
@@ -78,7 +71,5 @@ void Invitation::drawWordReveal()
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
     const int y = (scene <= 2 && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
-    text.setPosition(answerX, static_cast<float>(y));
-    text.setString(beats() > 0.0 ? yesQuestion : yesAnswer);
-    window->draw(text, sf::RenderStates::Default);
+    drawAt(*window, text, answerX, static_cast<float>(y), beats() > 0.0 ? yesQuestion : yesAnswer);
 }

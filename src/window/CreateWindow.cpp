@@ -1,5 +1,7 @@
 #include "EmbeddedBlob.hpp"
 #include "Stage.hpp"
+#include "window/DisplayCheck.hpp"
+#include "window/WindowDepth.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/ContextSettings.hpp>
@@ -7,6 +9,7 @@
 #include <SFML/Window/WindowStyle.hpp>
 
 #include <cstddef>
+#include <iostream>
 
 namespace {
 
@@ -14,10 +17,21 @@ constexpr float canvasWidth = 800.0f;    // canvas units; every scene draws on t
 constexpr float canvasHeight = 600.0f;
 constexpr unsigned windowWidth = 800;    // pixels of the windowed form
 constexpr unsigned windowHeight = 600;
-constexpr unsigned windowBitsPerPixel = 32;
+constexpr unsigned preferredBitsPerPixel = 32;
 constexpr unsigned framesPerSecond = 60;  // the only pacing of the frame loops
 
+const char* const noDesktopSize =
+    "quorel-invitation: the X display reports no desktop size (no RandR extension); "
+    "the show runs in a window instead of fullscreen";
+
 }  // namespace
+
+unsigned windowBitsPerPixel(unsigned desktopDepth)
+{
+    if (desktopDepth == 0 || desktopDepth == 24 || desktopDepth == 32)
+        return preferredBitsPerPixel;
+    return desktopDepth;
+}
 
 void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
 {
@@ -26,15 +40,23 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
 
     // A kept window also keeps its viewport: a reused prompt window is letterboxed on its first resize.
     if (!keepWindow) {
+        const sf::VideoMode desktop =
+            fullscreenWanted ? sf::VideoMode::getDesktopMode() : sf::VideoMode();
+        // Without RandR the window library knows no desktop size, and a 0 x 0 fullscreen window
+        // crashes it: the show runs windowed, and F no longer closes its window.
+        if (fullscreenWanted && (desktop.width == 0 || desktop.height == 0)) {
+            std::cerr << noDesktopSize << std::endl;
+            fullscreenWanted = false;
+            fullscreen = false;
+        }
         if (fullscreenWanted) {
-            const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
             window->create(sf::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel), title,
                            sf::Style::Fullscreen, sf::ContextSettings());
             view = getLetterboxView(view, static_cast<int>(desktop.width),
                                     static_cast<int>(desktop.height));
         } else {
-            window->create(sf::VideoMode(windowWidth, windowHeight, windowBitsPerPixel), title,
-                           sf::Style::Default, sf::ContextSettings());
+            window->create(sf::VideoMode(windowWidth, windowHeight, windowBitsPerPixel(desktopDepth())),
+                           title, sf::Style::Default, sf::ContextSettings());
             view = getLetterboxView(view, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
         }
     }

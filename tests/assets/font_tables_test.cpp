@@ -1,12 +1,15 @@
-// The font file itself: the metrics in its tables and the shape of its outlines.
+// The font file itself: the metrics in its tables and the shape of its outlines, read through
+// FreeType, the font engine under SFML, in the font's own units.
 #include "EmbeddedBlob.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,148 +17,86 @@
 
 namespace {
 
-std::uint32_t unsignedAt(const unsigned char* p, int bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-std::int32_t signedAt(const unsigned char* p, int bytes)
-{
-    const std::uint32_t value = unsignedAt(p, bytes);
-    return bytes == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
-}
-
-// The tables of a TrueType file, found through its table directory.
-class FontFile {
-public:
-    FontFile(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
-
-    // Returns the start of the table, or nullptr when the file has no such table.
-    const unsigned char* table(const char* tag, std::size_t* length = nullptr) const
+// The embedded font opened from memory, as the show opens it.
+class FontTables : public testing::Test {
+protected:
+    void SetUp() override
     {
-        if (size < 12)
-            return nullptr;
-        const unsigned count = unsignedAt(bytes + 4, 2);
-        for (unsigned i = 0; i < count && 12 + 16 * (i + 1) <= size; ++i) {
-            const unsigned char* entry = bytes + 12 + 16 * i;
-            const std::uint32_t offset = unsignedAt(entry + 8, 4);
-            const std::uint32_t tableLength = unsignedAt(entry + 12, 4);
-            if (std::memcmp(entry, tag, 4) == 0 && offset + tableLength <= size) {
-                if (length)
-                    *length = tableLength;
-                return bytes + offset;
-            }
-        }
-        return nullptr;
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        ASSERT_EQ(FT_New_Memory_Face(library, fontAsset.bytes, static_cast<FT_Long>(fontAsset.size), 0, &face), 0);
+    }
+    void TearDown() override
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+    template <typename Table>
+    const Table* table(FT_Sfnt_Tag tag) const
+    {
+        return static_cast<const Table*>(FT_Get_Sfnt_Table(face, tag));
     }
 
-    const unsigned char* bytes;
-    std::size_t size;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
 };
 
-struct Field {
-    const char* table;
-    int offset;      // bytes from the start of the table
-    int bytes;
-    bool isSigned;
-    long expected;
-    const char* name;
-};
-
-const Field metricFields[] = {
-    {"head", 18, 2, false, 900, "unitsPerEm"},
-    {"hhea", 4, 2, true, 910, "ascender"},
-    {"hhea", 6, 2, true, -199, "descender"},
-    {"hhea", 8, 2, true, 0, "lineGap"},
-    {"OS/2", 35, 1, false, 9, "panose proportion (monospaced)"},
-    {"OS/2", 68, 2, true, 910, "sTypoAscender"},
-    {"OS/2", 70, 2, true, -199, "sTypoDescender"},
-    {"OS/2", 72, 2, true, 0, "sTypoLineGap"},
-    {"OS/2", 74, 2, false, 910, "usWinAscent"},
-    {"OS/2", 76, 2, false, 199, "usWinDescent"},
-    {"post", 12, 4, false, 1, "isFixedPitch"},
-};
-
-TEST(FontTables, MetricsAreThoseTheLayoutsRelyOn)
+TEST_F(FontTables, MetricsAreThoseTheLayoutsRelyOn)
 {
-    const FontFile font(fontAsset.bytes, fontAsset.size);
-    for (const Field& field : metricFields) {
-        const unsigned char* table = font.table(field.table);
-        ASSERT_NE(table, nullptr) << field.table;
-        const long value = field.isSigned ? signedAt(table + field.offset, field.bytes)
-                                          : static_cast<long>(unsignedAt(table + field.offset, field.bytes));
-        EXPECT_EQ(value, field.expected) << field.table << " " << field.name;
-    }
-    const unsigned char* post = font.table("post");
-    ASSERT_NE(post, nullptr);
-    EXPECT_LT(signedAt(post + 8, 2), 0) << "underline position below the baseline";
-    EXPECT_GT(signedAt(post + 10, 2), 0) << "underline thickness";
+    const auto* head = table<TT_Header>(FT_SFNT_HEAD);
+    const auto* hhea = table<TT_HoriHeader>(FT_SFNT_HHEA);
+    const auto* os2 = table<TT_OS2>(FT_SFNT_OS2);
+    const auto* post = table<TT_Postscript>(FT_SFNT_POST);
+    ASSERT_TRUE(head && hhea && os2 && post);
+    struct Field { const char* name; long value, expected; };
+    const Field fields[] = {
+        {"head unitsPerEm", head->Units_Per_EM, 900},
+        {"hhea ascender", hhea->Ascender, 910},
+        {"hhea descender", hhea->Descender, -199},
+        {"hhea lineGap", hhea->Line_Gap, 0},
+        {"OS/2 panose proportion (monospaced)", os2->panose[3], 9},
+        {"OS/2 sTypoAscender", os2->sTypoAscender, 910},
+        {"OS/2 sTypoDescender", os2->sTypoDescender, -199},
+        {"OS/2 sTypoLineGap", os2->sTypoLineGap, 0},
+        {"OS/2 usWinAscent", os2->usWinAscent, 910},
+        {"OS/2 usWinDescent", os2->usWinDescent, 199},
+        {"post isFixedPitch", static_cast<long>(post->isFixedPitch), 1},
+    };
+    for (const Field& field : fields)
+        EXPECT_EQ(field.value, field.expected) << field.name;
+    EXPECT_LT(post->underlinePosition, 0) << "underline position below the baseline";
+    EXPECT_GT(post->underlineThickness, 0) << "underline thickness";
 }
 
-TEST(FontTables, EveryGlyphAdvancesSixHundredUnits)
+TEST_F(FontTables, EveryGlyphAdvancesSixHundredUnits)
 {
-    const FontFile font(fontAsset.bytes, fontAsset.size);
-    const unsigned char* hhea = font.table("hhea");
-    std::size_t hmtxLength = 0;
-    const unsigned char* hmtx = font.table("hmtx", &hmtxLength);
-    ASSERT_NE(hhea, nullptr);
-    ASSERT_NE(hmtx, nullptr);
-    const unsigned metrics = unsignedAt(hhea + 34, 2);  // glyphs past these repeat the last advance
-    ASSERT_GT(metrics, 0u);
-    ASSERT_LE(4u * metrics, hmtxLength);
-    for (unsigned glyph = 0; glyph < metrics; ++glyph)
-        EXPECT_EQ(unsignedAt(hmtx + 4 * glyph, 2), 600u) << "glyph " << glyph;
+    ASSERT_GT(face->num_glyphs, 0);
+    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+        FT_Fixed advance = 0;
+        ASSERT_EQ(FT_Get_Advance(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance), 0);
+        EXPECT_EQ(advance, 600) << "glyph " << glyph;
+    }
 }
 
 using Point = std::pair<int, int>;
 using Contour = std::vector<Point>;
 
-// Reads the outlines of one simple glyph; `onCurve` is false if any point is a curve control.
-std::vector<Contour> readGlyph(const unsigned char* glyph, std::size_t length, bool& onCurve)
+// The contours of a loaded outline in font units; `onCurve` is false if any point is a curve
+// control.
+std::vector<Contour> contoursOf(const FT_Outline& outline, bool& onCurve)
 {
     std::vector<Contour> contours;
     onCurve = true;
-    if (length == 0)
-        return contours;
-    const int count = signedAt(glyph, 2);
-    const unsigned char* p = glyph + 10;
-    std::vector<unsigned> ends;
-    for (int i = 0; i < count; ++i, p += 2)
-        ends.push_back(unsignedAt(p, 2));
-    const unsigned points = ends.empty() ? 0 : ends.back() + 1;
-    p += 2 + unsignedAt(p, 2);  // skip the instructions
-    std::vector<unsigned char> flags;
-    while (flags.size() < points) {
-        const unsigned char flag = *p++;
-        flags.push_back(flag);
-        if (flag & 8)
-            for (unsigned repeat = *p++; repeat > 0; --repeat)
-                flags.push_back(flag);
-    }
-    std::vector<Point> coordinates(points);
-    for (int axis = 0; axis < 2; ++axis) {
-        const unsigned char shortBit = axis == 0 ? 2 : 4, sameBit = axis == 0 ? 16 : 32;
-        int value = 0;
-        for (unsigned i = 0; i < points; ++i) {
-            if (flags[i] & shortBit) {
-                value += (flags[i] & sameBit) ? *p : -*p;
-                ++p;
-            } else if (!(flags[i] & sameBit)) {
-                value += signedAt(p, 2);
-                p += 2;
-            }
-            (axis == 0 ? coordinates[i].first : coordinates[i].second) = value;
+    int start = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        Contour contour;
+        for (int i = start; i <= outline.contours[c]; ++i) {
+            contour.emplace_back(static_cast<int>(outline.points[i].x), static_cast<int>(outline.points[i].y));
+            onCurve = onCurve && FT_CURVE_TAG(outline.tags[i]) == FT_CURVE_TAG_ON;
         }
-    }
-    unsigned start = 0;
-    for (unsigned end : ends) {
-        contours.emplace_back(coordinates.begin() + start, coordinates.begin() + end + 1);
-        for (unsigned i = start; i <= end; ++i)
-            onCurve = onCurve && (flags[i] & 1);
-        start = end + 1;
+        contours.push_back(contour);
+        start = outline.contours[c] + 1;
     }
     return contours;
 }
@@ -225,37 +166,25 @@ std::string outlineFault(const std::vector<Contour>& contours)
     return "";
 }
 
-TEST(FontTables, OutlinesAreMergedPixelsTurningClockwiseWithCounterClockwiseHoles)
+TEST_F(FontTables, OutlinesAreMergedPixelsTurningClockwiseWithCounterClockwiseHoles)
 {
-    const FontFile font(fontAsset.bytes, fontAsset.size);
-    const unsigned char* head = font.table("head");
-    const unsigned char* maxp = font.table("maxp");
-    const unsigned char* loca = font.table("loca");
-    std::size_t glyfLength = 0;
-    const unsigned char* glyf = font.table("glyf", &glyfLength);
-    ASSERT_TRUE(head && maxp && loca && glyf);
-    const bool longOffsets = signedAt(head + 50, 2) == 1;
-    const unsigned glyphCount = unsignedAt(maxp + 4, 2);
-    EXPECT_EQ(glyphCount, 193u) << ".notdef, 95 ASCII, 96 Latin-1 and the trade mark sign";
-    unsigned drawn = 0;
-    for (unsigned glyph = 0; glyph < glyphCount; ++glyph) {
-        const std::uint32_t start = longOffsets ? unsignedAt(loca + 4 * glyph, 4) : 2 * unsignedAt(loca + 2 * glyph, 2);
-        const std::uint32_t end = longOffsets ? unsignedAt(loca + 4 * glyph + 4, 4) : 2 * unsignedAt(loca + 2 * glyph + 2, 2);
-        ASSERT_LE(end, glyfLength);
-        if (end > start) {
-            ASSERT_GE(signedAt(glyf + start, 2), 0) << "glyph " << glyph << " is a composite";
-        }
+    EXPECT_EQ(face->num_glyphs, 193) << ".notdef, 95 ASCII, 96 Latin-1 and the trade mark sign";
+    int drawn = 0;
+    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+        // Unscaled and unhinted, and a composite kept as one, so its points are the file's own.
+        ASSERT_EQ(FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE), 0);
+        ASSERT_NE(face->glyph->format, FT_GLYPH_FORMAT_COMPOSITE) << "glyph " << glyph << " is a composite";
         bool onCurve = true;
-        const std::vector<Contour> contours = readGlyph(glyf + start, end - start, onCurve);
+        const std::vector<Contour> contours = contoursOf(face->glyph->outline, onCurve);
         EXPECT_TRUE(onCurve) << "glyph " << glyph << " has curve points";
         EXPECT_EQ(outlineFault(contours), "") << "glyph " << glyph;
         drawn += !contours.empty();
     }
-    EXPECT_EQ(drawn, glyphCount - 2) << "all but the space and the no-break space have outlines";
+    EXPECT_EQ(drawn, face->num_glyphs - 2) << "all but the space and the no-break space have outlines";
 }
 
 // The checker itself must see the faults it is there for.
-TEST(FontTables, OutlineCheckerSeesSquaresPerPixelOverlapsAndWrongTurns)
+TEST_F(FontTables, OutlineCheckerSeesSquaresPerPixelOverlapsAndWrongTurns)
 {
     const int u = 75;  // font units per pixel
     const Contour square{{0, 0}, {0, u}, {u, u}, {u, 0}};            // clockwise

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs one end-to-end case of the invitation on a private X server.
 
-usage: run_case.py CASE --program EXE --matcher EXE --assets DIR --work DIR
+usage: run_case.py CASE --program EXE --assets DIR --work DIR
        run_case.py --list
 Environment: QUOREL_E2E_SHOTS=1 keeps every screenshot as a PNG in the case's folder;
 QUOREL_E2E_PRELOAD lists libraries to preload into the program (the sanitizer run's shim).
@@ -22,7 +22,6 @@ def main():
     parser.add_argument("case", nargs="?")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--program")
-    parser.add_argument("--matcher")
     parser.add_argument("--assets")
     parser.add_argument("--work")
     args = parser.parse_args()
@@ -32,7 +31,7 @@ def main():
     if args.case not in CASES:
         parser.error("unknown case %r; --list shows them" % args.case)
     started = time.monotonic()
-    paths = [os.path.abspath(p) for p in (args.program, args.matcher, args.assets, args.work)]
+    paths = [os.path.abspath(p) for p in (args.program, args.assets, args.work)]
     with World(args.case, *paths) as world:
         try:
             CASES[args.case](world)

@@ -68,7 +68,18 @@ INSTANTIATE_TEST_SUITE_P(Faults, MalformedSong,
         FaultCase{"UnknownWaveform", "instrument bad\n  wave pulse sine\nend\n", 11, "unknown waveform"},
         FaultCase{"UnknownPattern", "track bass ok nothere\n", 10, "unknown pattern 'nothere'"},
         FaultCase{"TrackPastTheEnd", "track long ok*100\n", 10, "past the end of the song"},
-        FaultCase{"UnclosedPattern", "pattern p 4\n  0 C-4 beep\n", 11, "has no 'end'"}),
+        // An unclosed block is reported at its header, where the missing 'end' begins.
+        FaultCase{"UnclosedPattern", "pattern p 4\n  0 C-4 beep\n", 10, "pattern 'p' has no 'end'"},
+        FaultCase{"UnclosedInstrument", "instrument hum\n  adsr 0 4 8 4\n  volume 0.5\n", 10,
+                  "instrument 'hum' has no 'end'"},
+        // Mix commands belong to the master track alone, and it plays nothing else.
+        FaultCase{"MixCommandOnAVoice", "pattern crushed 4\n  0 ... crush 4 2\nend\ntrack lead crushed\n", 13,
+                  "pattern 'crushed' has mix commands outside the master track"},
+        FaultCase{"NotesOnTheMaster", "master ok\n", 10, "pattern 'ok' plays notes or voice commands on the master track"},
+        FaultCase{"VoiceCommandOnTheMaster", "pattern louder 4\n  0 ... vol 0.5\nend\nmaster louder\n", 13,
+                  "pattern 'louder' plays notes or voice commands on the master track"},
+        FaultCase{"NotesAndMixCommandsInOnePattern", "pattern both 4\n  0 C-4 beep\n  1 ... clean\nend\n", 12,
+                  "pattern 'both' mixes notes with mix commands"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -183,6 +184,74 @@ TEST(RowStartFacts, NotesStartOnTheirRowsSample)
         EXPECT_GE(first, expected) << "row " << row;
         EXPECT_LE(first, expected + 2) << "row " << row;
     }
+}
+
+// ---- the mix: master level, crush edges, gate gaps ---------------------------------------
+
+// A song of one sustained A4 triangle at 102 bpm, a row of it 6485 samples, with `extra` lines
+// (patterns and the tracks that play them) after the note's own.
+StereoMix renderWithTone(const std::string& extra, const std::string& instrumentLines = "")
+{
+    const std::string text = "tempo 102\nframes 110250\ngain 0.5\n"
+                             "instrument tone\n  adsr 0 0 15 0\n  wave tri\n" + instrumentLines + "end\n"
+                             "pattern held 16\n  0 A-4 tone\nend\ntrack lead held\n" + extra;
+    return renderSong(parseSong(text, "mix-test"));
+}
+
+float loudest(const std::vector<float>& samples, long from, long to)
+{
+    float most = 0.0f;
+    for (long i = from; i < to; ++i) most = std::max(most, std::fabs(samples[i]));
+    return most;
+}
+
+float largestStep(const std::vector<float>& samples, long from, long to)
+{
+    float most = 0.0f;
+    for (long i = from + 1; i < to; ++i) most = std::max(most, std::fabs(samples[i] - samples[i - 1]));
+    return most;
+}
+
+TEST(MixFacts, MasterLevelFadesToSilenceAndBack)
+{
+    const StereoMix mix = renderWithTone("pattern fade 16\n  2 ... level 0 2\n  8 ... level 1 1\nend\nmaster fade\n");
+    const long row = rowStart(1, 102, 4);
+    const float full = loudest(mix.left, row, 2 * row);
+    EXPECT_GT(full, 0.1f);
+    EXPECT_LT(loudest(mix.left, 3 * row, 4 * row), full) << "halfway down the fade";
+    EXPECT_GT(loudest(mix.left, 3 * row, 4 * row), 0.2f * full);
+    EXPECT_LT(loudest(mix.left, 4 * row, 8 * row), 0.5f / 32768) << "silent in 16 bits once faded out";
+    EXPECT_NEAR(loudest(mix.left, 10 * row, 11 * row), full, 0.02f * full) << "back to the full level";
+}
+
+// The tone's own largest step per sample is tiny; a crush steps in whole quanta, but fades in
+// and out so that neither of its edges jumps.
+TEST(MixFacts, CrushHasNoStepAtItsEdges)
+{
+    const StereoMix mix = renderWithTone("pattern crushed 16\n  4 ... crush 2 8\n  8 ... clean\nend\nmaster crushed\n");
+    const long start = rowStart(4, 102, 4), end = rowStart(8, 102, 4), edge = 10;
+    const float smooth = largestStep(mix.left, rowStart(1, 102, 4), start - edge);
+    EXPECT_GT(largestStep(mix.left, start + 300, end - 300), 4.0f * smooth) << "the crush does not crush";
+    EXPECT_LT(largestStep(mix.left, start - edge, start + edge), 3.0f * smooth);
+    EXPECT_LT(largestStep(mix.left, end - edge, end + edge), 3.0f * smooth);
+}
+
+// With a gap the gate closes before each fresh note, so the voice has released by the time the
+// next note starts; a slide keeps the gate open.
+TEST(MixFacts, GateGapReleasesBeforeTheNextNoteButNotBeforeASlide)
+{
+    const std::string tone = "instrument gapped\n  adsr 0 0 15 0\n  wave tri\n  gap 3\nend\n";
+    const auto render = [&](const std::string& secondNote) {
+        const std::string text = "tempo 102\nframes 110250\ngain 0.5\n" + tone +
+                                 "pattern two 16\n  0 A-4 gapped\n  8 " + secondNote + "\nend\ntrack lead two\n";
+        return renderSong(parseSong(text, "gap-test"));
+    };
+    const long next = rowStart(8, 102, 4), gap = 3 * tickSamples, releaseDone = 6 * sampleRate / 1000 + 2;
+    const StereoMix fresh = render("C-5 gapped"), slid = render("C-5 gapped slide 4");
+    const float full = loudest(fresh.left, next - 3 * gap, next - gap);
+    EXPECT_GT(full, 0.1f);
+    EXPECT_LT(loudest(fresh.left, next - gap + releaseDone, next), 0.05f * full) << "the gate was not closed";
+    EXPECT_GT(loudest(slid.left, next - gap + releaseDone, next), 0.9f * full) << "a slide was cut";
 }
 
 // ---- noise -------------------------------------------------------------------------------

@@ -20,11 +20,11 @@ ShowOnWindow::ShowOnWindow(unsigned width, unsigned height, bool paced)
     loadIntro(show);
 }
 
-void ShowOnWindow::seekSample(sf::Sound& sound, std::uint64_t sample)
+void ShowOnWindow::seekSample(SoundClock& clock, sf::Sound& sound, std::uint64_t sample)
 {
     constexpr double microsecondsPerSecond = 1e6;
     constexpr std::int64_t intoTheSample = 2;  // microseconds: survives the float round trips
-    sound.play();
+    clock.play(sound);
     sound.pause();
     const auto start = static_cast<std::int64_t>(
         std::ceil(static_cast<double>(sample) * microsecondsPerSecond / sampleRate));

@@ -14,8 +14,9 @@
 struct ShowOnWindow {
     explicit ShowOnWindow(unsigned width = 800, unsigned height = 600, bool paced = false);
 
-    // Parks a track, paused, a hair after the start of one of its sample frames.
-    static void seekSample(sf::Sound& sound, std::uint64_t sample);
+    // Starts a track through its clock and parks it, paused, a hair after the start of one of
+    // its sample frames.
+    static void seekSample(SoundClock& clock, sf::Sound& sound, std::uint64_t sample);
     // One frame as the show loop draws it, read back before display.
     sf::Image drawFrame();
     // The window's back buffer as it stands.

@@ -42,13 +42,13 @@ protected:
     void drawAtIntro(double seconds)
     {
         stage.show.scene = 2;
-        ShowOnWindow::seekSample(stage.show.intro, introSample(seconds));
+        ShowOnWindow::seekSample(stage.show.introClock, stage.show.intro, introSample(seconds));
         frame = stage.drawFrame();
     }
     void drawAtBeats(int scene, double beats)
     {
         stage.show.scene = scene;
-        ShowOnWindow::seekSample(stage.show.music, beatSample(beats));
+        ShowOnWindow::seekSample(stage.show.musicClock, stage.show.music, beatSample(beats));
         frame = stage.drawFrame();
     }
 
@@ -170,7 +170,7 @@ TEST(LetterboxedFrame, GreetingsFillTheBarsWithDarkBlue)
 {
     ShowOnWindow stage(1920, 1080);
     Invitation& show = stage.show;
-    ShowOnWindow::seekSample(show.music, beatSample(53.6));
+    ShowOnWindow::seekSample(show.musicClock, show.music, beatSample(53.6));
     show.scene = 6;
     sf::Image frame = stage.drawFrame();
     ASSERT_EQ(frame.getSize(), sf::Vector2u(1920, 1080));

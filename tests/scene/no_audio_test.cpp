@@ -3,10 +3,13 @@
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/System/Clock.hpp>
+#include <SFML/System/Err.hpp>
 #include <SFML/System/Sleep.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,13 +32,36 @@ TEST(NoAudioDevice, WallClockStandsInForASound)
 
     sf::sleep(sf::milliseconds(200));  // past the buffer's duration
     EXPECT_EQ(clock.status(sound), sf::SoundSource::Stopped);
-    EXPECT_EQ(clock.playingOffset(sound), sf::Time::Zero);
+    EXPECT_EQ(clock.playingOffset(sound), buffer.getDuration()) << "played to its end";
 
     clock.play(sound);
     clock.stop(sound);
     EXPECT_FALSE(clock.standsIn);
     EXPECT_EQ(clock.status(sound), sf::SoundSource::Stopped);
     EXPECT_EQ(clock.playingOffset(sound), sf::Time::Zero);
+}
+
+// Without a device OpenAL reports an error for every question about a sound: the clock of a
+// track that has not started must answer without asking (the main track, all through the intro).
+TEST(NoAudioDevice, ATrackNotStartedIsNotAskedAbout)
+{
+    const std::vector<sf::Int16> silence(sampleRate / 4 * 2, 0);
+    sf::SoundBuffer buffer;
+    ASSERT_TRUE(buffer.loadFromSamples(silence.data(), silence.size(), 2, sampleRate));
+    const sf::Sound sound(buffer);
+    const SoundClock clock;
+
+    std::ostringstream written;
+    std::streambuf* const errors = sf::err().rdbuf(written.rdbuf());
+    for (int frame = 0; frame < 10; ++frame) {
+        EXPECT_EQ(clock.playingOffset(sound), sf::Time::Zero);
+        EXPECT_EQ(clock.status(sound), sf::SoundSource::Stopped);
+    }
+    const std::string fromTheClock = written.str();
+    static_cast<void>(sound.getPlayingOffset());  // what asking costs
+    sf::err().rdbuf(errors);
+    EXPECT_EQ(fromTheClock, "");
+    EXPECT_NE(written.str(), "") << "OpenAL answered without a device: this test shows nothing";
 }
 
 // The show runs its whole timeline silently, each state no shorter than its stretch of music.

@@ -2,6 +2,7 @@
 // state per call; the greetings end only when the main track has stopped.
 #include "ShowOnWindow.hpp"
 
+#include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ void PrintTo(const Threshold& t, std::ostream* out) { *out << t.name; }
 class TimelineSwitch : public testing::TestWithParam<Threshold> {
 protected:
     sf::Sound& track() { return GetParam().onIntro ? stage.show.intro : stage.show.music; }
+    SoundClock& trackClock() { return GetParam().onIntro ? stage.show.introClock : stage.show.musicClock; }
     // The show's own clock for this switch, as the scene reads it.
     double clock()
     {
@@ -39,7 +41,7 @@ protected:
     std::optional<std::uint64_t> firstSampleAtThreshold(std::uint64_t nominal)
     {
         for (std::uint64_t sample = nominal - 1; sample <= nominal + 2; ++sample) {
-            ShowOnWindow::seekSample(track(), sample);
+            ShowOnWindow::seekSample(trackClock(), track(), sample);
             if (clock() >= GetParam().value)
                 return sample;
         }
@@ -59,14 +61,14 @@ TEST_P(TimelineSwitch, HappensAtTheThresholdAndNotBefore)
     EXPECT_LE(*at, nominal + 1) << "the clock lags the track by more than a sample";
     EXPECT_GE(*at + 1, nominal) << "the clock runs ahead of the track";
 
-    ShowOnWindow::seekSample(track(), *at - 1);
+    ShowOnWindow::seekSample(trackClock(), track(), *at - 1);
     ASSERT_LT(clock(), t.value);
     stage.show.scene = t.from;
     stage.show.runScene();
     EXPECT_EQ(stage.show.scene, t.from) << "switched a sample early, at " << clock();
     EXPECT_EQ(stage.show.clearColor, sf::Color::Black);
 
-    ShowOnWindow::seekSample(track(), *at);
+    ShowOnWindow::seekSample(trackClock(), track(), *at);
     stage.show.runScene();
     EXPECT_EQ(stage.show.scene, t.to) << "no switch at " << clock();
     EXPECT_EQ(stage.show.clearColor, t.to == 7 ? greetingsBlue : sf::Color::Black);
@@ -97,7 +99,7 @@ TEST_F(Timeline, FirstFrameStartsTheIntroAndDrawsNothing)
 TEST_F(Timeline, HandoverStopsTheIntroAndStartsTheMusic)
 {
     show.scene = 2;
-    ShowOnWindow::seekSample(show.intro, 4 * sampleRate);
+    ShowOnWindow::seekSample(show.introClock, show.intro, 4 * sampleRate);
     show.runScene();
     EXPECT_EQ(show.scene, 3);
     EXPECT_EQ(show.intro.getStatus(), sf::SoundSource::Stopped);
@@ -114,7 +116,7 @@ TEST_F(Timeline, TakesOneStatePerCall)
         {5, 53.6, {6, 7, 7}},  // 53.5 beats in state 5 first only reaches state 6
     };
     for (const Case& c : cases) {
-        ShowOnWindow::seekSample(show.music, static_cast<std::uint64_t>(c.beats * beatSeconds * sampleRate));
+        ShowOnWindow::seekSample(show.musicClock, show.music, static_cast<std::uint64_t>(c.beats * beatSeconds * sampleRate));
         show.scene = c.from;
         for (int expected : c.steps) {
             show.runScene();
@@ -127,27 +129,71 @@ TEST_F(Timeline, GreetingsLastUntilTheMusicHasStopped)
 {
     show.scene = 7;
     const std::uint64_t end = show.musicBuffer.getSampleCount() / show.musicBuffer.getChannelCount();
-    ShowOnWindow::seekSample(show.music, end - 1);  // paused on the last sample frame
+    ShowOnWindow::seekSample(show.musicClock, show.music, end - 1);  // paused on the last sample frame
     show.runScene();
     EXPECT_EQ(show.scene, 7) << "paused is not stopped";
 
-    // Playing out its last hundredth of a second, then stopped by itself.
-    ShowOnWindow::seekSample(show.music, end - sampleRate / 100);
+    // Playing out its last hundredth of a second, then stopped by itself: the clock bridges only
+    // what is left between its last report and the track's end.
+    ShowOnWindow::seekSample(show.musicClock, show.music, end - sampleRate / 100);
     show.music.play();
     show.runScene();
     EXPECT_EQ(show.scene, 7) << "still playing";
+    sf::Clock sinceStop;
     for (int wait = 0; wait < 100 && show.music.getStatus() != sf::SoundSource::Stopped; ++wait)
         sf::sleep(sf::milliseconds(10));
     ASSERT_EQ(show.music.getStatus(), sf::SoundSource::Stopped);
-    show.runScene();
-    EXPECT_EQ(show.scene, 8);
+    sinceStop.restart();
+    while (show.scene == 7 && sinceStop.getElapsedTime() < sf::milliseconds(200)) {
+        show.runScene();
+        sf::sleep(sf::milliseconds(1));
+    }
+    EXPECT_EQ(show.scene, 8) << "the greetings outlast the track";
     show.runScene();
     EXPECT_EQ(show.scene, 8) << "the information screen is the last state";
 }
 
+// A time source that moves only when the test says so.
+struct HandTime : TimeSource {
+    sf::Time now() const override { return time; }
+    sf::Time time;
+};
+
+// The device lets the main track go in state 4, at 20 beats; the show does not stop it.
+class MusicLost : public Timeline {
+protected:
+    void SetUp() override
+    {
+        show.musicClock = SoundClock(time);
+        ShowOnWindow::seekSample(show.musicClock, show.music,
+                                 static_cast<std::uint64_t>(20 * beatSeconds * sampleRate));
+        show.scene = 4;
+        show.runScene();
+        show.music.stop();
+    }
+    HandTime time;
+};
+
+TEST_F(MusicLost, TheBeatsGoOnFromTheLastOffset)
+{
+    time.time += sf::seconds(static_cast<float>(28.05 * beatSeconds));
+    EXPECT_NEAR(show.beats(), 48.05, 0.01);
+    show.runScene();
+    EXPECT_EQ(show.scene, 5) << "the title ends on its beat, with no device";
+}
+
+TEST_F(MusicLost, AStallPastTheTracksEndMovesOnOneStatePerFrame)
+{
+    time.time += sf::seconds(30);  // the frame loop was held up while the mixer played the rest
+    for (int expected : {5, 6, 7, 8, 8}) {
+        show.runScene();
+        EXPECT_EQ(show.scene, expected);
+    }
+}
+
 TEST_F(Timeline, DarkBlueFirstShowsInTheFrameAfterTheSwitch)
 {
-    ShowOnWindow::seekSample(show.music, static_cast<std::uint64_t>(53.6 * beatSeconds * sampleRate));
+    ShowOnWindow::seekSample(show.musicClock, show.music, static_cast<std::uint64_t>(53.6 * beatSeconds * sampleRate));
     show.scene = 6;
     sf::Image frame = stage.drawFrame();
     EXPECT_EQ(show.scene, 7);

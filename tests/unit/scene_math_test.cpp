@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -146,22 +147,28 @@ TEST(EventTitle, RunsTheDateOnFromTheNamesColours)
 }
 
 constexpr std::int64_t eventTime = 1628946000;
-constexpr std::int64_t nanoseconds = 1000000000;
 
 TEST(Countdown, CountsWholeSecondsToTheStart)
 {
-    struct Case { std::int64_t nowNanoseconds; const wchar_t* phrase; };
+    struct Case { std::int64_t nowSeconds; const wchar_t* phrase; };
     const Case cases[] = {
-        {(eventTime - 1) * nanoseconds, L"that's in 1 seconds!"},
-        {eventTime * nanoseconds - 900000000, L"that's in 1 seconds!"},  // 0.9 s still counts as 1
-        {eventTime * nanoseconds, L"that's in the past!"},
-        {(eventTime + 5) * nanoseconds, L"that's in the past!"},
-        {(eventTime - 86400) * nanoseconds, L"that's in 86400 seconds!"},
+        {eventTime - 1, L"that's in 1 seconds!"},  // also 0.9 s before: the clock reads whole seconds
+        {eventTime, L"that's in the past!"},
+        {eventTime + 5, L"that's in the past!"},
+        {eventTime - 86400, L"that's in 86400 seconds!"},
         {0, L"that's in 1628946000 seconds!"},  // printed in full, no separators
+        {9300000000, L"that's in the past!"},   // 2264: past a count of nanoseconds in 64 bits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(countdownPhrase(secondsUntil(eventTime, c.nowNanoseconds)), c.phrase)
-            << "now " << c.nowNanoseconds << " ns";
+        EXPECT_EQ(countdownPhrase(secondsUntil(eventTime, c.nowSeconds)), c.phrase) << "now " << c.nowSeconds;
+}
+
+TEST(Countdown, ReadsTheWallClockInWholeSeconds)
+{
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t now = wallClockSeconds();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, before + 1);
 }
 
 TEST(Countdown, FillsOnlyTheFirstSlot)

@@ -1,11 +1,16 @@
-// The show's texts: the shapes the screens' layouts rely on, and the web page they name.
+// The show's texts: each line fits the canvas where its screen draws it, the shapes the screens
+// rely on, and the web page they name.
+#include "EmbeddedBlob.hpp"
 #include "Invitation.hpp"
+#include "scenes/SceneMath.hpp"
 #include "window/WebPage.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,27 +43,163 @@ std::vector<std::string> entriesOf(const std::string& line)
     }
 }
 
+// An ASCII text widened character by character, as the default locale turns it into code points.
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+bool isPlainAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// The embedded font measured as the graphics library lays text out with it: glyphs loaded at a
+// pixel size with the autohinter, advances and line spacing in whole pixels of the canvas.
+class ShowFont {
+public:
+    ShowFont()
+    {
+        FT_Init_FreeType(&library);
+        FT_New_Memory_Face(library, fontAsset.bytes, static_cast<FT_Long>(fontAsset.size), 0, &face);
+    }
+    ~ShowFont()
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    ShowFont(const ShowFont&) = delete;
+    ShowFont& operator=(const ShowFont&) = delete;
+
+    float advance(wchar_t character, unsigned size) const
+    {
+        FT_Set_Pixel_Sizes(face, 0, size);
+        if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
+            return 0.0f;
+        return static_cast<float>(face->glyph->metrics.horiAdvance) / 64.0f;
+    }
+    float lineSpacing(unsigned size) const
+    {
+        FT_Set_Pixel_Sizes(face, 0, size);
+        return static_cast<float>(face->size->metrics.height) / 64.0f;
+    }
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+constexpr float canvasWidth = 800.0f;
+constexpr float canvasHeight = 600.0f;
+constexpr float ownAdvance = 0.0f;   // a text drawn whole: each character moves by its advance
+
+// Where a screen draws a text: its character size, the canvas x of its lines, the pitch of its
+// cells when the scene places one character per cell, and the band of canvas y its lines fill.
+struct Placement {
+    const char* what;
+    std::wstring text;
+    unsigned size;
+    float x;
+    float pitch;
+    float top, bottom;
+};
+
+// Every text of the show but the hello line, which crawls across the canvas on purpose.
+std::vector<Placement> placementsOf(const Invitation& show)
+{
+    constexpr float wordPitch = 20.0f;   // the typed words, the name and the date
+    std::vector<Placement> placements = {
+        {"question word", wide(show.questionWord), 30, 100.0f, wordPitch, 200.0f, canvasHeight},
+        {"answer", wide(show.yesAnswer), 30, 630.0f, ownAdvance, 0.0f, canvasHeight},
+        {"answer's echo", wide(show.yesQuestion), 30, 630.0f, ownAdvance, 0.0f, canvasHeight},
+        {"event name", show.eventName, 30, 100.0f, wordPitch, 400.0f, canvasHeight},
+        {"event date", wide(show.eventDate), 30, 250.0f, wordPitch, 400.0f, canvasHeight},
+        {"greetings", wide(show.greetingsText), 20, 50.0f, ownAdvance, 200.0f, canvasHeight},
+        // The longest countdown a clock after 1970 gives; the text must end above the credit line.
+        {"information", withCountdown(show.infoText, countdownPhrase(show.eventTime)), 18, 50.0f,
+         ownAdvance, 200.0f, 580.0f},
+        {"credit line", wide(show.creditLine), 14, 230.0f, ownAdvance, 580.0f, canvasHeight},
+    };
+    for (std::size_t bar = 0; bar < show.refusalWords.size(); ++bar)
+        placements.push_back({"refusal word", wide(show.refusalWords[bar]), 30, 100.0f, wordPitch,
+                              300.0f + 20.0f * static_cast<float>(bar), canvasHeight});
+    return placements;
+}
+
+// The canvas x at which a line's last character ends.
+float rightEdge(const ShowFont& font, const Placement& placement, const std::wstring& line)
+{
+    if (line.empty())
+        return placement.x;
+    if (placement.pitch > 0.0f)
+        return placement.x + placement.pitch * static_cast<float>(line.size() - 1) +
+               font.advance(line.back(), placement.size);
+    float x = placement.x;
+    for (wchar_t character : line)
+        x += font.advance(character, placement.size);
+    return x;
+}
+
 class ShowTexts : public testing::Test {
 protected:
     Invitation show{nullptr};  // the texts need no window
 };
 
-TEST_F(ShowTexts, GreetingsHaveTheirTenLines)
+TEST_F(ShowTexts, EveryLineFitsTheCanvasWhereItsScreenDrawsIt)
 {
-    struct Line { std::size_t characters, entries; };
-    const Line expected[] = {{52, 6}, {54, 3}, {55, 3}, {56, 3}, {52, 4},
-                             {46, 3}, {47, 2}, {47, 2}, {45, 2}, {40, 2}};
-    EXPECT_EQ(show.greetingsText.size(), 503u);
+    const ShowFont font;
+    ASSERT_NE(font.face, nullptr);
+    for (const Placement& placement : placementsOf(show)) {
+        const std::vector<std::wstring> lines = linesOf(placement.text);
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const float right = rightEdge(font, placement, lines[n]);
+            EXPECT_LE(right, canvasWidth) << placement.what << ", line " << n + 1 << " at size "
+                                          << placement.size << " ends at x " << right;
+        }
+        const float bottom = placement.top + font.lineSpacing(placement.size) * static_cast<float>(lines.size());
+        EXPECT_LE(bottom, placement.bottom) << placement.what << ": " << lines.size() << " lines at size "
+                                            << placement.size << " reach down to y " << bottom;
+    }
+}
+
+// The rule itself must see an overflow: one character more than fits, in each kind of placement.
+TEST_F(ShowTexts, FitRuleSeesALineOneCharacterTooLong)
+{
+    const ShowFont font;
+    const float advance20 = font.advance(L'W', 20);
+    const float advance30 = font.advance(L'W', 30);
+    ASSERT_GT(advance20, 0.0f);
+    ASSERT_GT(advance30, 0.0f);
+
+    const Placement whole{"block", L"", 20, 50.0f, ownAdvance, 0.0f, canvasHeight};
+    const std::size_t fitsWhole = static_cast<std::size_t>((canvasWidth - whole.x) / advance20);
+    EXPECT_LE(rightEdge(font, whole, std::wstring(fitsWhole, L'W')), canvasWidth);
+    EXPECT_GT(rightEdge(font, whole, std::wstring(fitsWhole + 1, L'W')), canvasWidth);
+
+    const Placement cells{"row", L"", 30, 100.0f, 20.0f, 0.0f, canvasHeight};
+    const std::size_t fitsCells = static_cast<std::size_t>((canvasWidth - cells.x - advance30) / cells.pitch) + 1;
+    EXPECT_LE(rightEdge(font, cells, std::wstring(fitsCells, L'W')), canvasWidth);
+    EXPECT_GT(rightEdge(font, cells, std::wstring(fitsCells + 1, L'W')), canvasWidth);
+}
+
+TEST_F(ShowTexts, NarrowTextsArePlainAscii)
+{
+    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion, show.eventDate,
+                                       show.helloText, show.creditLine};
+    narrow.insert(narrow.end(), show.refusalWords.begin(), show.refusalWords.end());
+    for (const std::string& line : linesOf(show.greetingsText))
+        narrow.push_back(line);
+    for (const std::string& text : narrow)
+        EXPECT_TRUE(isPlainAscii(text)) << "through the default locale only ASCII is safe: " << text;
+}
+
+TEST_F(ShowTexts, GreetingsAreTenLinesOfEntriesTwoSpacesApart)
+{
+    EXPECT_NE(show.greetingsText.back(), '\n');
     const std::vector<std::string> lines = linesOf(show.greetingsText);
     ASSERT_EQ(lines.size(), 10u);
+    int entryCount = 0;
     int withGroup = 0;
     int withSeveralGroups = 0;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        EXPECT_EQ(line.size(), expected[n].characters) << "line " << n + 1 << ": " << line;
-        const std::vector<std::string> entries = entriesOf(line);
-        EXPECT_EQ(entries.size(), expected[n].entries) << "line " << n + 1 << ": " << line;
-        for (const std::string& entry : entries) {
+    for (const std::string& line : lines) {
+        for (const std::string& entry : entriesOf(line)) {
+            ++entryCount;
             EXPECT_FALSE(entry.empty() || entry.front() == ' ' || entry.back() == ' ')
                 << "entries are separated by exactly two spaces: \"" << entry << "\"";
             EXPECT_EQ(entry.find("  "), std::string::npos) << entry;
@@ -70,18 +211,10 @@ TEST_F(ShowTexts, GreetingsHaveTheirTenLines)
                 ++withSeveralGroups;
             }
         }
-        EXPECT_TRUE(std::all_of(line.begin(), line.end(),
-                                [](char c) { return c >= 0x20 && c < 0x7f; })) << line;
     }
+    EXPECT_EQ(entryCount, 30);
     EXPECT_EQ(withGroup, 19);
     EXPECT_GT(withSeveralGroups, 0);
-}
-
-TEST_F(ShowTexts, CreditLineFitsUnderTheInformation)
-{
-    EXPECT_EQ(show.creditLine.size(), 39u);
-    EXPECT_TRUE(std::all_of(show.creditLine.begin(), show.creditLine.end(),
-                            [](char c) { return c >= 0x20 && c < 0x7f; }));
 }
 
 TEST_F(ShowTexts, InformationNamesTheWebPageThatFOpens)
@@ -98,9 +231,6 @@ TEST_F(ShowTexts, InformationNamesTheWebPageThatFOpens)
     EXPECT_EQ(lines[2], L"  (%s)");
     EXPECT_EQ(lines[0], L"Qu\u00f3rel - The No-Compo Pandemic Special");
     EXPECT_EQ(lines[7], L"  (make up your own compo\u2122!)");
-    EXPECT_EQ(lines[9].size(), 61u);  // the longest line
-    for (const std::wstring& line : lines)
-        EXPECT_LE(line.size(), 61u);
     EXPECT_NE(show.infoText.back(), L'\n');
     const std::wstring::size_type slot = show.infoText.find(L"%s");
     ASSERT_NE(slot, std::wstring::npos);

@@ -47,6 +47,8 @@ struct Instrument {
     double ringRatio = 0.0;  // > 0: ring modulation by a square at this ratio to the note
 
     int   holdTicks = 0;     // > 0: the gate closes by itself after this many ticks
+    int   gapTicks  = 0;     // > 0: the gate closes this many ticks before the track's next note,
+                             // so that every note starts from a fresh attack and bites
     float volume    = 1.0f;  // 0-1
     float pan       = 0.0f;  // -1 left to 1 right
 };

@@ -20,6 +20,7 @@ enum class CommandKind {
     Crush,     // crush BITS HOLD: the mix quantised to BITS bits, each value held HOLD samples
     Stutter,   // stutter N: the mix repeats the first 1/N of this row until `clean`
     Clean,     // clean: ends crushing and stuttering
+    Level,     // level L ROWS: the whole mix glides to level L (0-1) over ROWS rows, then stays
 };
 
 struct Command {
@@ -49,7 +50,7 @@ struct OrderEntry {
 
 struct Track {
     std::string name;
-    bool master = false;  // the master track holds only the mix commands (crush, stutter, clean)
+    bool master = false;  // the master track holds the mix commands and nothing else
     std::vector<OrderEntry> order;
     // An echo track replays another track's order list later, softer and elsewhere in the
     // stereo field, on a voice of its own: the chip's way to fake a delay.

@@ -15,11 +15,13 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// The one statement of which commands belong to the master track: a mix command is allowed
+// there only, and the master track allows nothing else.
 struct CommandForm {
     const char* word;
     CommandKind kind;
     int arguments;
-    bool forMaster;  // allowed on the master track only (and only there)
+    bool forMaster;
 };
 
 constexpr CommandForm commandForms[] = {
@@ -28,7 +30,11 @@ constexpr CommandForm commandForms[] = {
     {"jump", CommandKind::Jump, 1, false},    {"cut", CommandKind::Cutoff, 1, false},
     {"pan", CommandKind::Pan, 1, false},      {"crush", CommandKind::Crush, 2, true},
     {"stutter", CommandKind::Stutter, 1, true}, {"clean", CommandKind::Clean, 0, true},
+    {"level", CommandKind::Level, 2, true},
 };
+
+// Which track a pattern can play on, from what its rows hold.
+enum class PatternUse { Any, Voice, Master };
 
 constexpr int maxRows = 4096;  // a pattern longer than this is a typing error
 
@@ -43,6 +49,7 @@ private:
     int lineNumber = 0;
     Song song;
     std::map<std::string, int> instrumentIndex, patternIndex, trackIndex;
+    std::map<int, PatternUse> patternUse;  // pattern index -> the tracks it can play on
     std::map<int, int> trackLastLine;  // track index -> the line that last added to it
 
     [[noreturn]] void fail(const std::string& problem) const
@@ -58,7 +65,7 @@ private:
     void readInstrumentLine(Instrument& in, const Words& words);
     WaveStep waveStep(const std::string& word) const;
     void readPattern(const Words& header);
-    Cell readCell(const Words& words, const Pattern& pattern, bool& masterOnly, bool& voiceOnly) const;
+    Cell readCell(const Words& words, const Pattern& pattern, bool& forMaster, bool& forVoice) const;
     void readTrack(const Words& words, bool master);
     void readEcho(const Words& words);
 };
@@ -160,6 +167,7 @@ void Parser::readInstrument(const Words& header)
     if (instrumentIndex.count(header[1])) fail("instrument '" + header[1] + "' is defined twice");
     Instrument in;
     in.name = header[1];
+    const int headerLine = lineNumber;
     Words words;
     while (nextLine(words)) {
         if (words[0] == "end") {
@@ -169,6 +177,7 @@ void Parser::readInstrument(const Words& header)
         }
         readInstrumentLine(in, words);
     }
+    lineNumber = headerLine;
     fail("instrument '" + in.name + "' has no 'end'");
 }
 
@@ -231,6 +240,9 @@ void Parser::readInstrumentLine(Instrument& in, const Words& words)
     } else if (key == "hold") {
         expectCount(words, 2, 2);
         in.holdTicks = integer(words[1], 1, 10000);
+    } else if (key == "gap") {
+        expectCount(words, 2, 2);
+        in.gapTicks = integer(words[1], 1, 50);
     } else if (key == "volume") {
         expectCount(words, 2, 2);
         in.volume = static_cast<float>(number(words[1], 0, 1));
@@ -270,27 +282,31 @@ void Parser::readPattern(const Words& header)
     Pattern pattern;
     pattern.name = header[1];
     pattern.length = integer(header[2], 1, maxRows);
-    bool masterOnly = false, voiceOnly = false;
+    const int headerLine = lineNumber;
+    bool forMaster = false, forVoice = false;
     Words words;
     while (nextLine(words)) {
         if (words[0] == "end") {
             std::sort(pattern.cells.begin(), pattern.cells.end(),
                       [](const Cell& a, const Cell& b) { return a.row < b.row; });
-            patternIndex[pattern.name] = static_cast<int>(song.patterns.size());
+            const int index = static_cast<int>(song.patterns.size());
+            patternIndex[pattern.name] = index;
+            patternUse[index] = forMaster ? PatternUse::Master : forVoice ? PatternUse::Voice : PatternUse::Any;
             song.patterns.push_back(pattern);
             return;
         }
-        Cell cell = readCell(words, pattern, masterOnly, voiceOnly);
-        if (masterOnly && voiceOnly) fail("pattern '" + pattern.name + "' mixes notes with mix commands");
+        Cell cell = readCell(words, pattern, forMaster, forVoice);
+        if (forMaster && forVoice) fail("pattern '" + pattern.name + "' mixes notes with mix commands");
         for (const Cell& other : pattern.cells)
             if (other.row == cell.row) fail("row " + std::to_string(cell.row) + " is given twice");
         pattern.cells.push_back(cell);
     }
+    lineNumber = headerLine;
     fail("pattern '" + pattern.name + "' has no 'end'");
 }
 
 // ROW NOTE [INSTRUMENT] [COMMAND VALUES...]; NOTE is a note name, "===" (gate off) or "..." (none).
-Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& masterOnly, bool& voiceOnly) const
+Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forMaster, bool& forVoice) const
 {
     if (words.size() < 2) fail("a row needs a note, '===' or '...'");
     Cell cell;
@@ -301,7 +317,7 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& masterOn
     std::size_t at = 2;
     if (words[1] == "===") {
         cell.noteKind = Cell::Note::Off;
-        voiceOnly = true;
+        forVoice = true;
     } else if (words[1] != "...") {
         cell.note = noteNumber(words[1]);
         if (cell.note < 0) fail("unknown note '" + words[1] + "'");
@@ -310,7 +326,7 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& masterOn
         if (found == instrumentIndex.end()) fail("unknown instrument '" + words[2] + "'");
         cell.noteKind = Cell::Note::On;
         cell.instrument = found->second;
-        voiceOnly = true;
+        forVoice = true;
         at = 3;
     }
     while (at < words.size()) {
@@ -323,7 +339,7 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& masterOn
         Command command{form->kind};
         for (int i = 0; i < form->arguments; ++i)
             command.args[i] = static_cast<float>(number(words[at + 1 + i], -1000, 100000));
-        (form->forMaster ? masterOnly : voiceOnly) = true;
+        (form->forMaster ? forMaster : forVoice) = true;
         cell.commands.push_back(command);
         at += 1 + form->arguments;
     }
@@ -358,15 +374,9 @@ void Parser::readTrack(const Words& words, bool master)
         }
         const auto pattern = patternIndex.find(entry);
         if (pattern == patternIndex.end()) fail("unknown pattern '" + entry + "'");
-        const Pattern& used = song.patterns[static_cast<std::size_t>(pattern->second)];
-        for (const Cell& cell : used.cells) {
-            const bool mixCommand = std::any_of(cell.commands.begin(), cell.commands.end(), [](const Command& c) {
-                return c.kind == CommandKind::Crush || c.kind == CommandKind::Stutter || c.kind == CommandKind::Clean;
-            });
-            if (master && cell.noteKind != Cell::Note::None) fail("pattern '" + entry + "' plays notes on the master track");
-            if (master && !cell.commands.empty() && !mixCommand) fail("pattern '" + entry + "' has voice commands on the master track");
-            if (!master && mixCommand) fail("pattern '" + entry + "' has mix commands outside the master track");
-        }
+        const PatternUse use = patternUse.at(pattern->second);
+        if (master && use == PatternUse::Voice) fail("pattern '" + entry + "' plays notes or voice commands on the master track");
+        if (!master && use == PatternUse::Master) fail("pattern '" + entry + "' has mix commands outside the master track");
         for (int r = 0; r < repeat; ++r) track.order.push_back({pattern->second, transpose});
     }
 }

@@ -11,12 +11,13 @@
 //   instrument NAME ... end   settings: adsr A D S R | wave STEP... [loop N] | speed TICKS |
 //                             pulse WIDTH [SWEEP [MIN MAX]] | filter lp|bp|hp FROM TO TICKS RES |
 //                             vibrato DELAY DEPTH RATE | sync FROM TO TICKS | ring RATIO |
-//                             hold TICKS | volume V | pan P
+//                             hold TICKS | gap TICKS | volume V | pan P
 //                             a STEP is tri, saw, pulse, noise or off, then +N / -N semitones
 //                             or @NOTE for a fixed pitch, one step per tick
 //   pattern NAME ROWS ... end rows: ROW NOTE INSTRUMENT [COMMAND VALUES]..., ROW === (gate off)
 //                             or ROW ... COMMAND VALUES...; commands: vol, vib, arp, slide,
-//                             jump, cut, pan, and on the master track crush, stutter, clean
+//                             jump, cut, pan, and on the master track crush, stutter, clean,
+//                             level
 //   track NAME ENTRY...       ENTRY: PATTERN[+T|-T][*N], transposed T semitones, repeated N times
 //   master ENTRY...           the mix commands' track
 //   echo NAME SOURCE ROWS VOLUME PAN   SOURCE's order list again, ROWS later, softer

@@ -35,6 +35,12 @@ void Voice::noteOn(const Instrument& played, int note, int slide)
         sampleInNote = 0;
         return;
     }
+    // A voice that has fallen silent has nothing to fade from: its new note starts on its own
+    // waveform, so the old one's edges cannot step into the attack.
+    if (envelope.level <= 0.0f) {
+        oscillator.lastWave = played.waveTable.front().wave;
+        oscillator.fadeLeft = 0;
+    }
     instrument = &played;
     pitch = note;
     slideFrom = note;

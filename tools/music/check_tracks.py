@@ -1,27 +1,148 @@
 #!/usr/bin/python3
-# Measures the two committed tracks the way the show hears them: peak, clipped samples, offset,
-# loudness of the heard part, silence at the end, and how many onsets fall on the sixteenths.
-# usage: /usr/bin/python3 tools/music/check_tracks.py   (from the repository root; needs sox,
-#        aubioonset and numpy)
+"""Measures the two committed tracks the way the show hears them and checks every target of
+the soundtrack: format and length, headroom, onsets on the sixteenths, loudness per section,
+the handover from the intro, the silent half beats of the refusal bars, the top end, the
+glitch's landing and the drums' spectra.
+
+usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--tool QUOREL_MUSIC] [--report]
+  --root DIR   the repository (default: the one holding this script)
+  --tool PATH  the song renderer; with it the drums are rendered alone and measured too
+  --report     print the figures without judging them
+
+Prints one line per figure; a figure outside its target is marked FAIL and makes the exit
+status 1. Needs flac, aubioonset and numpy.
+"""
+import argparse
+import os
 import subprocess
+import sys
+import tempfile
 
 import numpy as np
 
 RATE = 44100
-GRID_TOLERANCE_MS = 15.0  # an onset this close to a sixteenth counts as on the grid
-TRACKS = [  # file, bpm, seconds heard (None: all of it)
-    ("assets/intro.flac", 140, 4.0),
-    ("assets/music.flac", 102, None),
+CHANNELS = 2
+PEAK_LIMIT_DB = -1.0
+GRID_TOLERANCE_MS = 15.0    # an onset this close to a sixteenth counts as on the grid
+ON_GRID_SHARE = 0.95        # of the onsets in the heard part
+
+INTRO = dict(file="assets/intro.flac", song="tools/music/songs/intro.song", bpm=140, frames=877669)
+MUSIC = dict(file="assets/music.flac", song="tools/music/songs/music.song", bpm=102, frames=1452976)
+HEARD_INTRO_S = 4.0         # the show stops the intro here and starts the main track
+
+# The intro: the word is typed, "Ja." stands from 1.5 s, the word fades from 3.0 to 4.0 s.
+INTRO_SECTIONS = [("word", 0.0, 1.5), ("groove", 1.5, 3.0), ("fade", 3.0, 3.86)]
+HANDOVER_WINDOW = (3.90, 4.10)   # seconds of the intro around the stop
+HANDOVER_PEAK_DB = -40.0
+
+# The main track by beats, as the scenes change.
+MUSIC_SECTIONS = [
+    ("refusal", 0, 16), ("name", 16, 24), ("rainbow", 24, 28), ("break", 28, 32),
+    ("date", 32, 44), ("dominant", 44, 48), ("hello", 48, 52), ("glitch", 52, 53.5),
+    ("greetings", 53.5, 56),
 ]
+GROOVE = (16, 48)                # the stretch the glitch must not outshout
+LIFT = ("date", 1.0)             # this section stands at least this many LU above the rainbow
+BREAK = ("break", 2.0)           # and this one at least this many LU below it
+SILENT_HALF_BEATS = [3.5, 7.5, 11.5, 15.5]   # the show draws nothing from here to the bar's end
+SILENT_AFTER_S = 0.030
+SILENT_PEAK_DB = -50.0
+TOP_END_BEATS = (16, 48)
+TOP_BAND, PRESENCE_BAND = (16000, 22050), (4000, 8000)
+TOP_END_RATIO_DB = -15.0         # the top band at least this far below the presence band
+LANDING_BEAT = 53.5              # the glitch ends, the greetings' chord begins
+LANDING_BEFORE_S, LANDING_AFTER_S = 0.003, 0.001  # where a crush that stops would jump
+LANDING_STEP = 300               # largest sample-to-sample change there, of 32768
+GREETINGS_HELD_DB = -10.0        # the chord stays within 10 dB of its loudest
+GREETINGS_HELD_S = 0.8           # at least this long after beat 53.5
+SILENT_END_FRAMES = 441          # the last 10 ms are exactly zero
+
+# The drums, rendered alone: in the groove's bars a kick stands alone on rows 0-3, a snare on
+# rows 4-6.
+DRUM_TRACK = "drums"
+DRUM_BARS = range(4, 7)
+KICK_ROWS, SNARE_ROWS = (0, 4), (4, 7)
+KICK_LOW_HZ, KICK_LOW_SHARE = 120, 0.5        # most of the kick's power below 120 Hz
+SNARE_HIGH_HZ, SNARE_HIGH_SHARE = 10000, 0.25  # at most a quarter of the snare above 10 kHz
+SNARE_TAIL_DB, SNARE_TAIL_S = -40.0, 0.2      # it falls 40 dB below its loudest within 200 ms
 
 
 def decibels(level):
     return 20 * np.log10(max(level, 1e-12))
 
 
-def samples(path):
-    raw = subprocess.run(["sox", path, "-t", "s16", "-"], capture_output=True, check=True).stdout
-    return np.frombuffer(raw, dtype="<i2").reshape(-1, 2).astype(np.float64) / 32768.0
+def decode(path):
+    raw = subprocess.run(["flac", "-d", "-c", "-s", "--force-raw-format", "--endian=little", "--sign=signed", path],
+                         capture_output=True, check=True).stdout
+    return np.frombuffer(raw, dtype="<i2").reshape(-1, CHANNELS).astype(np.float64) / 32768.0
+
+
+def row_start(row, bpm):
+    """The first sample of a sixteenth, as the renderer places it."""
+    return (2 * row * RATE * 60 + bpm * 4) // (2 * bpm * 4)
+
+
+def beat_sample(beat, bpm):
+    return row_start(round(beat * 4), bpm)
+
+
+def biquad_response(b, a, frequencies):
+    z = np.exp(-2j * np.pi * frequencies / RATE)
+    return (b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)
+
+
+def k_weighting(frequencies):
+    """The loudness meter's K filter (a high shelf and a high pass), magnitude at each frequency."""
+    k = np.tan(np.pi * 1681.974450955533 / RATE)
+    vh, vb, q = 10 ** (3.999843853973347 / 20), 10 ** (3.999843853973347 / 40), 0.7071752369554196
+    a0 = 1 + k / q + k * k
+    shelf = biquad_response([(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0],
+                            [1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0], frequencies)
+    k = np.tan(np.pi * 38.13547087602444 / RATE)
+    q = 0.5003270373238773
+    a0 = 1 + k / q + k * k
+    high_pass = biquad_response([1, -2, 1], [1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0], frequencies)
+    return np.abs(shelf * high_pass)
+
+
+def k_weighted(x):
+    """The whole track through the K filter, zero-phase: loudness needs only its power."""
+    spectrum = np.fft.rfft(x, axis=0)
+    spectrum *= k_weighting(np.fft.rfftfreq(len(x), 1 / RATE))[:, None]
+    return np.fft.irfft(spectrum, n=len(x), axis=0)
+
+
+def loudness(weighted, start, end):
+    """Integrated loudness in LUFS of a stretch: 400 ms blocks every 100 ms, gated at -70 LUFS
+    and at 10 LU below the ungated level."""
+    block, hop = int(0.4 * RATE), int(0.1 * RATE)
+    part = weighted[start:end]
+    if len(part) < block:
+        return -70.0
+    powers = np.array([(part[i:i + block] ** 2).mean(axis=0).sum() for i in range(0, len(part) - block + 1, hop)])
+    lufs = -0.691 + 10 * np.log10(np.maximum(powers, 1e-20))
+    kept = powers[lufs > -70]
+    if len(kept) == 0:
+        return -70.0
+    relative = -0.691 + 10 * np.log10(kept.mean()) - 10
+    kept = powers[(lufs > -70) & (lufs > relative)]
+    return -0.691 + 10 * np.log10(kept.mean())
+
+
+def band_power(x, low, high):
+    spectrum = np.abs(np.fft.rfft(x.sum(axis=1) * np.hanning(len(x)))) ** 2
+    frequencies = np.fft.rfftfreq(len(x), 1 / RATE)
+    return spectrum[(frequencies >= low) & (frequencies < high)].sum(), spectrum.sum()
+
+
+def level_held(x, below_db, window_s=0.005):
+    """Seconds from the start until the RMS of short windows falls below_db under its loudest
+    for good."""
+    window = int(window_s * RATE)
+    blocks = x[:len(x) // window * window].reshape(-1, window, CHANNELS)
+    rms = np.sqrt((blocks ** 2).mean(axis=(1, 2)))
+    loud = np.nonzero(rms > rms.max() * 10 ** (below_db / 20))[0]
+    return (loud[-1] + 1) * window / RATE if len(loud) else 0.0
 
 
 def onsets(path):
@@ -30,19 +151,133 @@ def onsets(path):
     return np.array([float(value) for value in out.split()])
 
 
-for path, bpm, heard in TRACKS:
-    x = samples(path)
-    part = x if heard is None else x[: int(heard * RATE)]
-    row = RATE * 60.0 / bpm / 4
+class Judge:
+    def __init__(self, judging):
+        self.judging = judging
+        self.failures = 0
+
+    def figure(self, text, holds=None, target=""):
+        failed = self.judging and holds is not None and not holds
+        self.failures += failed
+        mark = "" if holds is None else ("  FAIL, target " if failed else "  (target ") + target + ("" if failed else ")")
+        print(f"  {text}{mark}")
+
+
+def check_format(judge, track, x, path):
+    judge.figure(f"{len(x)} frames", len(x) == track["frames"], f"{track['frames']}")
+    peak = decibels(np.abs(x).max())
+    judge.figure(f"peak {peak:.2f} dBFS", peak <= PEAK_LIMIT_DB, f"at most {PEAK_LIMIT_DB:.0f} dBFS")
+    heard = len(x) if track is MUSIC else int(HEARD_INTRO_S * RATE)
     found = onsets(path)
-    if heard is not None:
-        found = found[found < heard * RATE]
+    found = found[found < heard]
+    row = RATE * 60.0 / track["bpm"] / 4
     off_ms = np.abs(found - np.round(found / row) * row) / RATE * 1000
-    print(f"{path}: {len(x)} frames")
-    print(f"  peak {decibels(np.abs(x).max()):.2f} dBFS, clipped samples {int((np.abs(x) >= 32767 / 32768).sum())}, "
-          f"offset {x.mean(axis=0)[0]:.1e} {x.mean(axis=0)[1]:.1e}")
-    print(f"  heard part ({'all' if heard is None else f'first {heard} s'}): RMS {decibels(np.sqrt((part ** 2).mean())):.2f} dBFS, "
-          f"peak {decibels(np.abs(part).max()):.2f} dBFS")
-    print(f"  last 10 ms: loudest sample {np.abs(x[-441:]).max() * 32768:.0f} of 32768")
-    print(f"  onsets in the heard part: {len(found)}, on the sixteenth grid (within {GRID_TOLERANCE_MS:.0f} ms): "
-          f"{np.mean(off_ms < GRID_TOLERANCE_MS) * 100:.1f} %")
+    share = np.mean(off_ms < GRID_TOLERANCE_MS) if len(found) else 0.0
+    judge.figure(f"onsets in the heard part: {len(found)}, {share * 100:.1f} % on the sixteenths",
+                 share >= ON_GRID_SHARE, f"at least {ON_GRID_SHARE * 100:.0f} %")
+
+
+def check_intro(judge, x):
+    weighted = k_weighted(x)
+    for name, start, end in INTRO_SECTIONS:
+        judge.figure(f"{name} ({start:.2f}-{end:.2f} s): {loudness(weighted, int(start * RATE), int(end * RATE)):.1f} LUFS")
+    start, end = (int(t * RATE) for t in HANDOVER_WINDOW)
+    peak = decibels(np.abs(x[start:end]).max())
+    judge.figure(f"handover window {HANDOVER_WINDOW[0]:.2f}-{HANDOVER_WINDOW[1]:.2f} s: peak {peak:.1f} dBFS",
+                 peak <= HANDOVER_PEAK_DB, f"at most {HANDOVER_PEAK_DB:.0f} dBFS")
+
+
+def check_music(judge, x):
+    bpm = MUSIC["bpm"]
+    weighted = k_weighted(x)
+    levels = {}
+    for name, start, end in MUSIC_SECTIONS:
+        levels[name] = loudness(weighted, beat_sample(start, bpm), beat_sample(end, bpm))
+        judge.figure(f"{name} (beats {start}-{end}): {levels[name]:.1f} LUFS")
+    groove = loudness(weighted, beat_sample(GROOVE[0], bpm), beat_sample(GROOVE[1], bpm))
+    judge.figure(f"groove (beats {GROOVE[0]}-{GROOVE[1]}): {groove:.1f} LUFS; glitch {levels['glitch'] - groove:+.1f} LU",
+                 levels["glitch"] <= groove, "the glitch no louder than the groove")
+    lift = levels[LIFT[0]] - levels["rainbow"]
+    judge.figure(f"lift: {LIFT[0]} {lift:+.1f} LU against the rainbow", lift >= LIFT[1], f"at least +{LIFT[1]:.0f} LU")
+    drop = levels[BREAK[0]] - levels["rainbow"]
+    judge.figure(f"break: {BREAK[0]} {drop:+.1f} LU against the rainbow", drop <= -BREAK[1], f"at most -{BREAK[1]:.0f} LU")
+
+    for beat in SILENT_HALF_BEATS:
+        start = beat_sample(beat, bpm) + int(SILENT_AFTER_S * RATE)
+        peak = decibels(np.abs(x[start:beat_sample(beat + 0.5, bpm)]).max())
+        judge.figure(f"silent half beat from {beat} + 30 ms: peak {peak:.1f} dBFS",
+                     peak <= SILENT_PEAK_DB, f"at most {SILENT_PEAK_DB:.0f} dBFS")
+
+    part = x[beat_sample(TOP_END_BEATS[0], bpm):beat_sample(TOP_END_BEATS[1], bpm)]
+    top, _ = band_power(part, *TOP_BAND)
+    presence, _ = band_power(part, *PRESENCE_BAND)
+    ratio = 10 * np.log10(top / presence)
+    judge.figure(f"top end (beats {TOP_END_BEATS[0]}-{TOP_END_BEATS[1]}): 16-22 kHz {ratio:+.1f} dB against 4-8 kHz",
+                 ratio <= TOP_END_RATIO_DB, f"at most {TOP_END_RATIO_DB:.0f} dB")
+
+    landing = beat_sample(LANDING_BEAT, bpm)
+    window = x[landing - int(LANDING_BEFORE_S * RATE):landing + int(LANDING_AFTER_S * RATE)]
+    step = np.abs(np.diff(window, axis=0)).max() * 32768
+    judge.figure(f"glitch's end at beat {LANDING_BEAT}: largest step {step:.0f} of 32768",
+                 step <= LANDING_STEP, f"at most {LANDING_STEP}")
+    held = level_held(x[landing:], GREETINGS_HELD_DB)
+    judge.figure(f"greetings' chord held within {-GREETINGS_HELD_DB:.0f} dB of its loudest for {held:.2f} s",
+                 held >= GREETINGS_HELD_S, f"at least {GREETINGS_HELD_S:.1f} s")
+    tail = np.abs(x[-SILENT_END_FRAMES:]).max() * 32768
+    judge.figure(f"last 10 ms: loudest sample {tail:.0f}", tail == 0, "0")
+
+
+def check_drums(judge, root, tool):
+    bpm = MUSIC["bpm"]
+    with tempfile.TemporaryDirectory() as scratch:
+        stem = os.path.join(scratch, "drums.flac")
+        subprocess.run([tool, os.path.join(root, MUSIC["song"]), stem, "--only", DRUM_TRACK],
+                       capture_output=True, check=True)
+        x = decode(stem)
+    low = high = kick_total = snare_total = 0.0
+    tails = []
+    for bar in DRUM_BARS:
+        kick = x[row_start(16 * bar + KICK_ROWS[0], bpm):row_start(16 * bar + KICK_ROWS[1], bpm)]
+        snare = x[row_start(16 * bar + SNARE_ROWS[0], bpm):row_start(16 * bar + SNARE_ROWS[1], bpm)]
+        part, total = band_power(kick, 0, KICK_LOW_HZ)
+        low, kick_total = low + part, kick_total + total
+        part, total = band_power(snare, SNARE_HIGH_HZ, RATE)
+        high, snare_total = high + part, snare_total + total
+        tails.append(level_held(snare, SNARE_TAIL_DB))
+    judge.figure(f"kick: {low / kick_total * 100:.0f} % of its power below {KICK_LOW_HZ} Hz",
+                 low / kick_total >= KICK_LOW_SHARE, f"at least {KICK_LOW_SHARE * 100:.0f} %")
+    judge.figure(f"snare: {high / snare_total * 100:.0f} % of its power above {SNARE_HIGH_HZ // 1000} kHz",
+                 high / snare_total <= SNARE_HIGH_SHARE, f"at most {SNARE_HIGH_SHARE * 100:.0f} %")
+    judge.figure(f"snare: falls {-SNARE_TAIL_DB:.0f} dB below its loudest in {max(tails) * 1000:.0f} ms",
+                 max(tails) <= SNARE_TAIL_S, f"at most {SNARE_TAIL_S * 1000:.0f} ms")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Measures the committed tracks against the soundtrack's targets.")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)), help="the repository")
+    parser.add_argument("--tool", help="quorel-music, to render and measure the drums alone")
+    parser.add_argument("--report", action="store_true", help="print the figures without judging them")
+    args = parser.parse_args()
+    judge = Judge(not args.report)
+    try:
+        for track, check in ((INTRO, check_intro), (MUSIC, check_music)):
+            path = os.path.join(args.root, track["file"])
+            print(f"{track['file']}:")
+            x = decode(path)
+            check_format(judge, track, x, path)
+            check(judge, x)
+        if args.tool:
+            print("drums alone:")
+            check_drums(judge, args.root, args.tool)
+    except (OSError, subprocess.CalledProcessError) as fault:
+        print(f"check_tracks: {fault}", file=sys.stderr)
+        return 2
+    if judge.failures:
+        print(f"check_tracks: {judge.failures} figure(s) outside their targets", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -38,9 +38,9 @@ def show_canvas(world, window, fullscreen):
     return screen.Canvas(rect, screen.STRETCHED)
 
 
-def quit_with_escape(world, run, label=""):
+def quit_with_escape(world, run, label="", allowed=()):
     """Holds Escape; expects exit status 0 within QUIT_WITHIN and no message of the program's
-    own. Returns (status, seconds from the key going down to the exit)."""
+    own but the allowed lines. Returns (status, seconds from the key going down to the exit)."""
     down = time.monotonic()
     world.xserver.key_down("Escape")
     time.sleep(0.12)
@@ -50,14 +50,14 @@ def quit_with_escape(world, run, label=""):
     name = run.name + (" " + label if label else "")
     world.expect(status == 0, "%s: exit status %s after Escape" % (name, status))
     world.expect(latency <= QUIT_WITHIN, "%s: exited %.2f s after Escape" % (name, latency))
-    expect_quiet(world, run)
+    expect_quiet(world, run, allowed)
     if status is None:
         run.kill()
     return status, latency
 
 
-def expect_quiet(world, run):
-    own = run.own_messages()
+def expect_quiet(world, run, allowed=()):
+    own = [line for line in run.own_messages() if line not in allowed]
     world.expect(not own, "%s: the program wrote %s" % (run.name, own[:5]))
 
 

@@ -10,6 +10,8 @@ import struct
 import subprocess
 import time
 
+import numpy as np
+
 RATE = 44100                    # frames per second of the capture and of both tracks
 CHANNELS = 2
 FRAME_BYTES = 2 * CHANNELS      # 16-bit samples
@@ -23,8 +25,9 @@ def alsoft_conf(capture_path):
             "period_size=%d\n[wave]\nfile=%s\n" % (RATE, PERIOD_FRAMES, capture_path))
 
 
-def data_offset(path):
-    """Byte offset of the first sample of a wave file, or None while its header is incomplete."""
+def wave_layout(path):
+    """(byte offset of the first sample, channels, rate) of a 16-bit wave file, or None while its
+    header is incomplete or the file is of another kind."""
     try:
         with open(path, "rb") as f:
             head = f.read(4096)
@@ -32,13 +35,35 @@ def data_offset(path):
         return None
     if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"WAVE":
         return None
+    channels = rate = bits = None
     at = 12
     while at + 8 <= len(head):
         name, size = head[at:at + 4], struct.unpack_from("<I", head, at + 4)[0]
-        if name == b"data":
-            return at + 8
+        if name == b"fmt " and at + 24 <= len(head):
+            channels, rate, _, _, bits = struct.unpack_from("<HIIHH", head, at + 10)
+        elif name == b"data":
+            return (at + 8, channels, rate) if channels and bits == 16 else None
         at += 8 + size + (size & 1)
     return None
+
+
+def data_offset(path):
+    """Byte offset of the first sample of a wave file, or None while its header is incomplete."""
+    layout = wave_layout(path)
+    return layout[0] if layout else None
+
+
+def read_mono(path, first, count=None):
+    """Frames first .. first + count - 1 of a 16-bit wave file as floats, fewer if it ends sooner
+    and all to its end without a count, whatever its header says; the channels summed, so that a
+    match does not depend on how the mixer pans a stereo source."""
+    offset, channels, _ = wave_layout(path)
+    frame_bytes = 2 * channels
+    with open(path, "rb") as f:
+        f.seek(offset + first * frame_bytes)
+        raw = f.read() if count is None else f.read(max(0, count) * frame_bytes)
+    frames = np.frombuffer(raw[:len(raw) - len(raw) % frame_bytes], dtype="<i2").reshape(-1, channels)
+    return frames.sum(axis=1, dtype=np.float64)
 
 
 class Capture:
@@ -91,20 +116,50 @@ class Capture:
 
 
 class Matcher:
-    """The C++ helper that places a stretch of a track in a capture by cross-correlation."""
+    """Places a stretch of a track in a capture by cross-correlation."""
 
-    def __init__(self, program, references):
-        self.program = program
+    SILENT_WINDOW = 1e-3        # below this share of the stretch's energy a window is silence
+
+    def __init__(self, references):
         self.references = references     # track name -> decoded wave file
 
     def find(self, capture_path, track, start, length, search=None):
         """(capture frame of the track's frame 0, score) for the stretch start .. start + length
-        seconds of the track; search limits where the stretch may start, in capture seconds."""
-        args = [self.program, capture_path, self.references[track], "%.6f" % start, "%.6f" % length]
+        seconds of the track; search limits where the stretch may start, in capture seconds.
+        The score is the normalised correlation there (1: the same waveform), to four decimals;
+        (0, 0.0) while the capture does not hold the stretch yet."""
+        reference = self.references[track]
+        layouts = wave_layout(reference), wave_layout(capture_path)
+        if None in layouts or layouts[0][2] != layouts[1][2]:
+            raise ValueError("%s and %s are not both 16-bit PCM at one rate" % (capture_path, reference))
+        rate = layouts[0][2]
+        first, count = int(start * rate), int(length * rate)
+        stretch = read_mono(reference, first, count)
+        if count == 0 or len(stretch) < count:
+            raise ValueError("%.3f s from %.3f s on lie outside %s" % (length, start, reference))
+        # Only the part of the capture the stretch may lie in is read.
+        origin, frames = 0, None
         if search:
-            args += ["%.6f" % max(0.0, search[0]), "%.6f" % search[1]]
-        out = subprocess.run(args, stdout=subprocess.PIPE, check=True, timeout=60).stdout.decode().split()
-        return int(out[1]), float(out[3])
+            origin = int(max(0.0, search[0]) * rate)
+            frames = int(max(0.0, search[1]) * rate) + count - origin
+        searched = read_mono(capture_path, origin, frames)
+        if len(searched) < count:
+            return 0, 0.0
+
+        # One FFT product gives the correlation at every lag; running sums the windows' energy.
+        size = 1 << (len(searched) + count - 1).bit_length()
+        product = np.fft.rfft(searched, size) * np.conj(np.fft.rfft(stretch, size))
+        correlation = np.fft.irfft(product, size)[:len(searched) - count + 1]
+        stretch_energy = float(np.dot(stretch, stretch))
+        running = np.concatenate(([0.0], np.cumsum(searched * searched)))
+        window_energy = running[count:] - running[:-count]
+        sounding = window_energy >= self.SILENT_WINDOW * stretch_energy
+        scores = np.zeros(len(correlation))
+        scores[sounding] = correlation[sounding] / np.sqrt(window_energy[sounding] * stretch_energy)
+        lag = int(np.argmax(scores))
+        if scores[lag] <= 0:
+            return origin - first, 0.0
+        return origin + lag - first, round(float(scores[lag]), 4)
 
 
 def decode_tracks(assets_dir, out_dir):

@@ -93,6 +93,14 @@ class ScreenClock:
     def now(self):
         return (time.monotonic() - self.origin) * self.speed
 
+    def change_speed(self, speed):
+        """From this moment on the show's time runs this much faster than real time, going on
+        from where it stands: a show timed by a real device runs at real speed, its stand-in at
+        the speed of the program's own clocks."""
+        show_time = self.now()
+        self.speed = speed
+        self.origin = time.monotonic() - show_time / speed
+
     def wait(self, show_time):
         delay = (show_time - self.now()) / self.speed
         if delay > 0:

@@ -8,6 +8,8 @@ background colour.
 import os
 import subprocess
 
+import numpy as np
+
 CANVAS = (800.0, 600.0)
 BACKGROUND_TOLERANCE = 24     # per channel; anti-aliased edges further off count as ink
 STRAY_PIXELS = 12             # ink pixels tolerated outside every allowed box
@@ -33,6 +35,16 @@ class Shot:
         self.width, self.height = int(fields[1]), int(fields[2])
         self.pixels = data[at + 1:at + 1 + 3 * self.width * self.height]
         self.path = path
+        self._planes = None
+
+    @property
+    def planes(self):
+        """The picture as one plane per channel (red, green, blue; rows, columns): the checks
+        compare whole planes, which numpy does fastest. Made on first use, after the grab."""
+        if self._planes is None:
+            pixels = np.frombuffer(self.pixels, dtype=np.uint8).reshape(self.height, self.width, 3)
+            self._planes = np.ascontiguousarray(pixels.transpose(2, 0, 1))
+        return self._planes
 
     def pixel(self, x, y):
         at = 3 * (y * self.width + x)
@@ -91,56 +103,40 @@ class Canvas:
 
 
 # Kinds of ink --------------------------------------------------------------------------------
-# A row of pixels is split into its three channels, and each channel becomes a bit mask (one bit
-# per pixel) of the values that pass a threshold; a kind of ink combines the masks. This keeps
-# the checks of a whole screen within a fraction of a second.
+# A kind of ink is a function of the channel planes (red, green, blue) of a box of the screen and
+# the background that tells, pixel by pixel, whether the pixel is of that kind.
 
 WHITE_LEAST = 180       # every channel at least this: white text (its anti-aliased rim excluded)
 BRIGHT_LEAST = 180      # a coloured pixel has one channel at least this ...
 DARK_MOST = 60          # ... and another at most this (the show's colours are fully saturated)
 
-_tables = {}
+
+def _white(planes, background):
+    red, green, blue = planes
+    return (red >= WHITE_LEAST) & (green >= WHITE_LEAST) & (blue >= WHITE_LEAST)
 
 
-def _mask(channel, low, high):
-    """Bit mask of the pixels whose channel value lies outside low .. high."""
-    key = (low, high)
-    if key not in _tables:
-        _tables[key] = bytes(0 if low <= v <= high else 1 for v in range(256))
-    return int.from_bytes(channel.translate(_tables[key]), "big")
+def _colour(planes, background):
+    red, green, blue = planes
+    bright = (red >= BRIGHT_LEAST) | (green >= BRIGHT_LEAST) | (blue >= BRIGHT_LEAST)
+    return bright & ((red <= DARK_MOST) | (green <= DARK_MOST) | (blue <= DARK_MOST))
 
 
-def _channels(row):
-    return row[0::3], row[1::3], row[2::3]
-
-
-def _white(row, background):
-    mask = -1
-    for channel in _channels(row):
-        mask &= _mask(channel, 0, WHITE_LEAST - 1)
-    return mask
-
-
-def _colour(row, background):
-    bright = dark = 0
-    for channel in _channels(row):
-        bright |= _mask(channel, 0, BRIGHT_LEAST - 1)
-        dark |= _mask(channel, DARK_MOST + 1, 255)
-    return bright & dark
-
-
-def _off(row, colour):
+def _off(planes, colour):
     """Pixels further than the background tolerance from colour in some channel."""
-    mask = 0
-    for channel, value in zip(_channels(row), colour):
-        mask |= _mask(channel, value - BACKGROUND_TOLERANCE, value + BACKGROUND_TOLERANCE)
-    return mask
+    off = np.zeros(planes.shape[1:], dtype=bool)
+    for plane, value in zip(planes, colour):
+        # Bounds past 0 or 255 are left out: compared with them an 8-bit plane would be widened.
+        if value + BACKGROUND_TOLERANCE < 255:
+            off |= plane > value + BACKGROUND_TOLERANCE
+        if value - BACKGROUND_TOLERANCE > 0:
+            off |= plane < value - BACKGROUND_TOLERANCE
+    return off
 
 
 def _near(colour):
-    def near(row, background):
-        every = int.from_bytes(b"\x01" * (len(row) // 3), "big")
-        return every & ~_off(row, colour)
+    def near(planes, background):
+        return ~_off(planes, colour)
     return near
 
 
@@ -173,34 +169,20 @@ class Picture:
 def count(shot, box, kind, background=(0, 0, 0)):
     """Pixels of a kind of ink in a screen box."""
     x0, y0, x1, y1 = box
-    if x1 <= x0:
+    if x1 <= x0 or y1 <= y0:
         return 0
-    mask_of = kind_mask(kind)
-    return sum(mask_of(shot.row(y, x0, x1), background).bit_count() for y in range(y0, y1))
+    return int(np.count_nonzero(kind_mask(kind)(shot.planes[:, y0:y1, x0:x1], background)))
 
 
 def stray_ink(shot, window_box, allowed_boxes, background):
     """Pixels of the window, outside every allowed box, that differ from the background."""
     x0, y0, x1, y1 = window_box
-    plain = bytes(background)
-    n = 0
-    for y in range(y0, y1):
-        covered = sorted((b[0], b[2]) for b in allowed_boxes if b[1] <= y < b[3])
-        x = x0
-        segments = []
-        for start, end in covered:
-            if start > x:
-                segments.append((x, min(start, x1)))
-            x = max(x, end)
-        if x < x1:
-            segments.append((x, x1))
-        for start, end in segments:
-            if end <= start:
-                continue
-            row = shot.row(y, start, end)
-            if row != plain * (end - start):
-                n += _off(row, background).bit_count()
-    return n
+    if x1 <= x0 or y1 <= y0:
+        return 0
+    stray = _off(shot.planes[:, y0:y1, x0:x1], background)
+    for bx0, by0, bx1, by1 in allowed_boxes:
+        stray[max(by0 - y0, 0):max(by1 - y0, 0), max(bx0 - x0, 0):max(bx1 - x0, 0)] = False
+    return int(np.count_nonzero(stray))
 
 
 def check(shot, canvas, picture):

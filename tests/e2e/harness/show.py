@@ -1,9 +1,11 @@
 """One run of the invitation on a case's X server, with the world around it made to order.
 
 The world: the sound either captured by OpenAL Soft's wave writer, played into OpenAL's silent
-null device, or left to OpenAL's defaults (no device on these machines); a stand-in `xdg-open`
-first on the search path that records its arguments and whether the show's window was still on
-the screen when it ran, or no opener at all; and optionally libfaketime, which makes every clock
+null device, played through the case's own PulseAudio daemon, or left to OpenAL's defaults (no
+device on these machines); a stand-in `xdg-open` first on the search path that records its
+arguments and whether the show's window was still on the screen when it ran, and may then block
+for a while as a browser's launcher does, or no opener at all; the case's X server, or no display
+at all; and optionally libfaketime, which makes every clock
 the program reads (SFML's, the frame limit's sleeps and the mixer's) run several times faster.
 """
 import os
@@ -31,6 +33,7 @@ LIBRARY_NOISE = [
     r"^ALSA lib .*$",
     r"^AL lib: .*$",
     r"^Failed to open the audio device$",
+    r"^Failed to use the XRandR extension while trying to get the desktop video modes$",
     r"^sh: \d+: xdg-open: not found$",
 ]
 
@@ -39,13 +42,21 @@ OPENER_SCRIPT = """#!/bin/sh
 # The X tool runs without the libraries preloaded into the program.
 windows=$(env -u LD_PRELOAD -u FAKETIME xdotool search --onlyvisible --name '^%(title)s$' 2>/dev/null | wc -l)
 printf '%%s\\t%%s\\n' "$windows" "$*" >> %(log)s
+%(block)s
 """
+
+# Blocks the opener for a time in real seconds, whatever clock the program's libraries run on.
+OPENER_BLOCK = "env -u LD_PRELOAD -u FAKETIME sleep %.3f"
 
 
 class Run:
     """The program under test, started with its world; ended by the case, never left running."""
 
-    def __init__(self, world, name, sound="capture", opener=True, speed=1, wrapper=()):
+    def __init__(self, world, name, sound="capture", opener=True, speed=1, wrapper=(),
+                 opener_blocks=0.0, display=True):
+        """sound: "capture", "null", "pulse" (the world's daemon) or anything else for OpenAL's
+        defaults; opener_blocks: real seconds the opener takes; display: True for the case's X
+        server, None for no DISPLAY at all, or a display name."""
         self.world = world
         self.xserver = world.xserver
         self.name = name
@@ -61,7 +72,11 @@ class Run:
 
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("ALSOFT") and k not in ("LD_PRELOAD", "XAUTHORITY", "FAKETIME")}
-        env.update(self.xserver.env())
+        env.pop("DISPLAY", None)
+        if display is True:
+            env.update(self.xserver.env())
+        elif display is not None:
+            env["DISPLAY"] = display
         env["HOME"] = self.dir                      # no user configuration of OpenAL Soft
         env["XDG_CONFIG_HOME"] = self.dir
         if sound == "capture":
@@ -71,12 +86,15 @@ class Run:
             env["ALSOFT_CONF"] = conf
         elif sound == "null":
             env["ALSOFT_DRIVERS"] = "null"
+        elif sound == "pulse":
+            env.update(world.pulse.env())
         bin_dir = os.path.join(self.dir, "bin")
         os.makedirs(bin_dir, exist_ok=True)
         opener_path = os.path.join(bin_dir, "xdg-open")
         if opener:
             with open(opener_path, "w") as f:
-                f.write(OPENER_SCRIPT % {"title": TITLE, "log": shlex.quote(self.opener_log)})
+                f.write(OPENER_SCRIPT % {"title": TITLE, "log": shlex.quote(self.opener_log),
+                                         "block": OPENER_BLOCK % opener_blocks if opener_blocks else ""})
             os.chmod(opener_path, 0o755)
             env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
         else:

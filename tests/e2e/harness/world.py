@@ -13,7 +13,7 @@ KEEP_SHOTS = os.environ.get("QUOREL_E2E_SHOTS") == "1"   # keep every screenshot
 
 
 class World:
-    def __init__(self, name, program, matcher, assets, work):
+    def __init__(self, name, program, assets, work):
         self.name = name
         self.program = program
         self.assets = assets
@@ -21,9 +21,10 @@ class World:
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.dir)
         references = cap.decode_tracks(assets, os.path.join(work, "tracks"))
-        self.matcher = cap.Matcher(matcher, references)
+        self.matcher = cap.Matcher(references)
         self.references = references
         self.xserver = None
+        self.pulse = None
         self.runs = []
         self.problems = []
         self.shots = []         # (shot, canvas, picture) to compare once the run is over
@@ -39,7 +40,22 @@ class World:
             run.close()
         if self.xserver:
             self.xserver.stop()
+        if self.pulse:
+            self.pulse.stop()
         return False
+
+    def use_xserver(self, **options):
+        """Replaces the case's X server by one made with XServer's options (depth, without)."""
+        from .xserver import XServer
+        self.xserver.stop()
+        self.xserver = XServer(os.path.join(self.dir, "xvfb.log"), **options)
+        return self.xserver
+
+    def start_pulse(self):
+        """A PulseAudio daemon of the case's own, stopped with the case."""
+        from .pulse import PulseServer
+        self.pulse = PulseServer(os.path.join(self.dir, "pulse"))
+        return self.pulse
 
     def start(self, name, **options):
         run = Run(self, name, **options)

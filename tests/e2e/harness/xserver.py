@@ -13,12 +13,14 @@ KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame,
 class XServer:
     """An Xvfb that picks its own free display number, so cases can run side by side."""
 
-    def __init__(self, log_path):
+    def __init__(self, log_path, depth=SCREEN_DEPTH, without=()):
+        """depth: bits per pixel of the screen; without: names of extensions the server lacks."""
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
+        disabled = [arg for name in without for arg in ("-extension", name)]
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx%d" % (SCREEN[0], SCREEN[1], SCREEN_DEPTH), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth), "-nolisten", "tcp", "-noreset"] + disabled,
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""
@@ -119,3 +121,11 @@ class XServer:
         self.key_down(key)
         time.sleep(hold)
         self.key_up(key)
+
+
+def missing_display():
+    """The name of a display no server answers on: no socket and no lock file of its number."""
+    number = 900
+    while os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+        number += 1
+    return ":%d" % number

@@ -1,0 +1,24 @@
+#pragma once
+
+// What every scene does with its texts, so that a scene file says only what is its own: which
+// strings, where, in what colour. Texts keep the library's defaults (white, regular, no outline)
+// unless the scene changes them, and are drawn with the default render states.
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/System/String.hpp>
+
+#include <cstddef>
+
+// A fresh text of this character size in this font, built every frame by the scene that draws it.
+sf::Text sceneText(const sf::Font& font, unsigned characterSize);
+
+// Draws a whole string with its first line's top left at (x, y) on the canvas.
+void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string);
+
+// Draws one character in cell `cell` of a row of cells `pitch` canvas units apart that starts at
+// x0, whatever the glyph's own width. A char goes through the default locale, a wide character
+// is its own code point.
+void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& character, float x0,
+                float pitch, std::size_t cell, float y);
