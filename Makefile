@@ -73,7 +73,4 @@ windows:
 # Not part of `make test`: it needs Wine, a fresh Wine prefix and a few minutes.
 test-windows: windows
 	@scripts/install-deps --test --windows
-	@$(call CONFIGURE,$(BUILD))
-	@$(call COMPILE,$(BUILD),e2e-audio-match)
-	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --matcher $(BUILD)/tests/e2e/e2e-audio-match \
-	  --assets assets --work $(WIN_BUILD)/test
+	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test

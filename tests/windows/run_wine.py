@@ -3,7 +3,7 @@
 Linux program: each case on its own private X server with the sound captured, the stand-in URL
 opener first on the search path and the harness of tests/e2e driving it.
 
-usage: run_wine.py (--program EXE | --zip ZIP) --matcher EXE --assets DIR --work DIR [CASE ...]
+usage: run_wine.py (--program EXE | --zip ZIP) --assets DIR --work DIR [CASE ...]
        run_wine.py --list
 
 With --zip the program is the one in the zip, unpacked into WORK/unpacked, so the cases also
@@ -101,7 +101,6 @@ def main():
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
     parser.add_argument("--program", help="quorel-invitation.exe, with OpenAL32.dll beside it")
     parser.add_argument("--zip", help="the Windows zip, to run the executable it holds")
-    parser.add_argument("--matcher", help="the e2e-audio-match tool of a native build")
     parser.add_argument("--assets", help="the assets folder the executable was built from")
     parser.add_argument("--work", help="folder for the prefix, the captures and the screenshots")
     args = parser.parse_args()
@@ -110,7 +109,7 @@ def main():
         return 0
     if bool(args.program) == bool(args.zip):
         parser.error("give either --program or --zip")
-    for option in ("matcher", "assets", "work"):
+    for option in ("assets", "work"):
         if not getattr(args, option):
             parser.error("--%s is required" % option)
     names = args.cases or list(CASES)
@@ -120,12 +119,11 @@ def main():
     for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool", "import"):
         if not shutil.which(tool):
             parser.error("%s is missing (scripts/install-deps --test --windows installs it)" % tool)
-    matcher, assets, work = (os.path.abspath(p) for p in (args.matcher, args.assets, args.work))
+    assets, work = os.path.abspath(args.assets), os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     program = os.path.abspath(args.program) if args.program else unpack(os.path.abspath(args.zip), work)
-    for path in (program, matcher):
-        if not os.path.isfile(path):
-            parser.error("%s does not exist" % path)
+    if not os.path.isfile(program):
+        parser.error("%s does not exist" % program)
 
     prefix = os.path.join(work, "prefix")
     wine_environment(prefix)
@@ -137,7 +135,7 @@ def main():
         for name in names:
             started = time.monotonic()
             print("run_wine: %s" % name, flush=True)
-            with World(name, program, matcher, assets, work) as world:
+            with World(name, program, assets, work) as world:
                 try:
                     CASES[name](world)
                 except AssertionError as problem:
