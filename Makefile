@@ -6,6 +6,9 @@
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
+#   make pictures       render the README's pictures into docs/pictures/ with quorel-capture
+#   make video          record the show for upload: build/quorel-invitation-1080p60.mp4
+#   make bench-capture  time a lossless capture of the whole show at 1920x1080, 60 fps
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -26,7 +29,7 @@ WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize windows test-windows
+.PHONY: run test assets bench test-sanitize windows test-windows pictures video bench-capture
 
 run:
 	@scripts/install-deps
@@ -74,3 +77,38 @@ windows:
 test-windows: windows
 	@scripts/install-deps --test --windows
 	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+# The README's pictures: each name with the show time of its frame ("prompt": the Fullscreen?
+# screen). The countdown starts a day before the event, so the information screen reads
+# "that's in 86360 seconds!" at 40 s of show.
+PICTURES_NOW := 2021-08-13T15:00:00+02:00
+PICTURES     := prompt=prompt word-reveal=0.50 refusal=5.90 event-title=31.00 hello=33.70 \
+                raster-bars=34.80 greetings=36.00 info=40.00
+comma        := ,
+empty        :=
+space        := $(empty) $(empty)
+
+pictures:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-capture)
+	@rm -rf $(BUILD)/pictures
+	@$(XVFB) $(BUILD)/quorel-capture --stills $(BUILD)/pictures --size 800x600 --now $(PICTURES_NOW) \
+	    --at $(subst $(space),$(comma),$(foreach p,$(PICTURES),$(lastword $(subst =, ,$(p)))))
+	@mkdir -p docs/pictures
+	@for picture in $(PICTURES); do \
+	    name=$${picture%%=*}; at=$${picture#*=}; \
+	    if [ "$$at" = prompt ]; then still=prompt.png; else still=$$(printf '%07.2f.png' "$$at"); fi; \
+	    cp $(BUILD)/pictures/$$still docs/pictures/$$name.png && echo "docs/pictures/$$name.png ($$at)"; \
+	done
+
+video:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-capture)
+	@$(XVFB) $(BUILD)/quorel-capture --size 1920x1080 --fps 60 $(BUILD)/quorel-invitation-1080p60.mp4
+
+bench-capture:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-capture)
+	@$(XVFB) bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture.mkv

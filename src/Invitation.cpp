@@ -43,6 +43,7 @@ Invitation::Invitation(sf::RenderWindow* window)
                L"   Press F to visit the website!"),
       creditLine("Invitation by Tesselmop, Brassfig, Ulvo"),
       eventTime(1628946000),  // 2021-08-14 13:00:00 UTC, 15:00 CEST
-      helloX(800)             // the right edge of the canvas
+      helloX(800),            // the right edge of the canvas
+      calendar(&systemCalendar())
 {
 }

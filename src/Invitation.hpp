@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Calendar.hpp"
 #include "SoundClock.hpp"
 #include "Stage.hpp"
 
@@ -47,4 +48,5 @@ public:
     std::string creditLine;
     std::int64_t eventTime;                   // Unix time of the event's start
     std::int32_t helloX;                      // canvas x of the hello line's first letter
+    const Calendar* calendar;                 // the countdown's date and time: the system clock live
 };

@@ -27,8 +27,8 @@ std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
     return eventTime - nowSeconds;
 }
 
-// Whole seconds of the wall clock, read as whole seconds: a count of nanoseconds overflows 64 bits
-// in the year 2262. Truncated, so 0.9 seconds before the start still counts as one second.
+// The wall clock read in whole seconds since 1970, never as nanoseconds, whose 64-bit count
+// overflows in the year 2262. Truncated: 0.9 seconds before the start still counts as one second.
 std::int64_t wallClockSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -52,7 +52,7 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
     return text;
 }
 
-// The last screen: the invitation with a countdown from the wall clock, redrawn every frame.
+// The last screen: the invitation with a countdown from the calendar, redrawn every frame.
 void Invitation::drawInfo()
 {
     sf::Text text = sceneText(font, headingSize);
@@ -60,7 +60,7 @@ void Invitation::drawInfo()
 
     text.setCharacterSize(infoSize);
     text.setPosition(infoX, infoY);
-    const std::int64_t remaining = secondsUntil(eventTime, wallClockSeconds());
+    const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
     text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
     window->draw(text, sf::RenderStates::Default);

@@ -1,0 +1,55 @@
+#include "OffscreenShow.hpp"
+
+#include "AssetLoading.hpp"
+
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/VideoMode.hpp>
+#include <SFML/Window/WindowStyle.hpp>
+
+namespace {
+
+const char* const windowTitle = "quorel-capture";
+
+}  // namespace
+
+void openHiddenWindow(sf::RenderWindow& window, unsigned width, unsigned height)
+{
+    window.create(sf::VideoMode(width, height), windowTitle, sf::Style::None);
+    window.setVisible(false);
+}
+
+void prepareCanvas(Stage& stage, unsigned width, unsigned height)
+{
+    stage.window->setFramerateLimit(0);  // createWindow set the live pacing
+    stage.view = Stage::getLetterboxView(stage.view, static_cast<int>(width), static_cast<int>(height));
+    // The live show draws its first frame on the black frame createWindow displayed; after that
+    // display the back buffer is undefined, so clear it again.
+    stage.window->clear(sf::Color::Black);
+    stage.window->setView(stage.view);
+}
+
+OffscreenShow::OffscreenShow(unsigned width, unsigned height, unsigned fps, const UnixTime& start)
+    : clock(fps), calendar(clock, start), window(), show(&window)
+{
+    openHiddenWindow(window, width, height);
+    show.introClock = SoundClock(clock, SoundClock::Mode::Driven);
+    show.musicClock = SoundClock(clock, SoundClock::Mode::Driven);
+    show.calendar = &calendar;
+    show.setTitle(windowTitle);
+    show.init(false, true);  // keeps the hidden window, as a "no" at the prompt keeps the prompt's
+    loadIntro(show);
+    prepareCanvas(show, width, height);
+}
+
+void OffscreenShow::drawFrame()
+{
+    show.runScene();
+}
+
+void OffscreenShow::endFrame()
+{
+    show.present();
+    sf::Event event;
+    while (window.pollEvent(event)) {
+    }
+}

@@ -1,0 +1,145 @@
+// The capture's command line and its exact arithmetic of times: sizes and ranges, show times as
+// frames, still names, the --now forms, and where each frame's samples start.
+#include "CaptureOptions.hpp"
+#include "FrameClock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ParsedOptions parse(std::vector<std::string> arguments) { return parseCaptureOptions(arguments); }
+
+TEST(CaptureOptions, DefaultsAndEveryOptionTaken)
+{
+    const ParsedOptions plain = parse({"show.mkv"});
+    ASSERT_EQ(plain.error, "");
+    EXPECT_EQ(plain.options.width, 1920u);
+    EXPECT_EQ(plain.options.height, 1080u);
+    EXPECT_EQ(plain.options.fps, 60u);
+    EXPECT_EQ(plain.options.hold.roundedFrames(60), 300);
+    EXPECT_FALSE(plain.options.now.has_value());
+
+    const ParsedOptions full =
+        parse({"--size", "320x240", "--fps", "25", "--hold", "1.5", "--now", "2021-08-14T13:00:00Z", "a.mp4"});
+    ASSERT_EQ(full.error, "");
+    EXPECT_EQ(full.options.width, 320u);
+    EXPECT_EQ(full.options.height, 240u);
+    EXPECT_EQ(full.options.fps, 25u);
+    EXPECT_EQ(full.options.hold.roundedFrames(25), 38);  // 37.5 frames, rounded half up
+    EXPECT_EQ(full.options.container, CaptureOptions::Container::mp4);
+    EXPECT_EQ(full.options.now->seconds, 1628946000);
+
+    const ParsedOptions stills = parse({"--stills", "pictures", "--at", "prompt,34.5,1,34.50"});
+    ASSERT_EQ(stills.error, "");
+    ASSERT_EQ(stills.options.stills.size(), 3u) << "34.5 and 34.50 are one picture";
+    EXPECT_TRUE(stills.options.stills[0].prompt);
+    EXPECT_EQ(stills.options.stills[1].at.stillName(), "0034.50");
+    EXPECT_EQ(stills.options.stills[2].at.stillName(), "0001.00");
+}
+
+TEST(CaptureOptions, RefusesWhatIsNoCommandLine)
+{
+    struct Case { std::vector<std::string> arguments; const char* words; };
+    const Case cases[] = {
+        {{"--fast", "a.mkv"}, "unknown option --fast"},
+        {{"-x", "a.mkv"}, "unknown option -x"},
+        {{"--size", "16x", "a.mkv"}, "not a size"},
+        {{"--size", "15x100", "a.mkv"}, "out of range"},
+        {{"--size", "7681x100", "a.mkv"}, "out of range"},
+        {{"--size", "100x4321", "a.mkv"}, "out of range"},
+        {{"--fps", "241", "a.mkv"}, "out of range"},
+        {{"--fps", "0", "a.mkv"}, "out of range"},
+        {{"--fps", "2.5", "a.mkv"}, "not a whole number"},
+        {{"--hold", "3601", "a.mkv"}, "--hold"},
+        {{"--hold", "1.2345678", "a.mkv"}, "--hold"},
+        {{"--hold", "", "a.mkv"}, "--hold"},
+        {{"--fps"}, "needs a value"},
+        {{"a.mkv", "b.mkv"}, "one OUTPUT only"},
+        {{"a.webm"}, "must end in .mkv"},
+        {{"--size", "101x100", "a.mp4"}, "even width and height"},
+        {{"--stills", "d", "--at", "1,"}, "not a list"},
+        {{"--stills", "d", "--at", "1", "--hold", "2"}, "--hold belongs to a video"},
+        {{"--stills", "d", "--at", "1", "a.mkv"}, "takes no OUTPUT"},
+        {{"--now", "2021-08-14 13:00:00Z", "a.mkv"}, "--now"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse(c.arguments);
+        EXPECT_NE(parsed.error.find(c.words), std::string::npos)
+            << "'" << parsed.error << "' should say '" << c.words << "'";
+    }
+}
+
+TEST(IsoTime, ReadsZonesAndFractions)
+{
+    struct Case { const char* text; long long seconds; long long nanoseconds; };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 0, 0},
+        {"2021-08-14T15:00:00+02:00", 1628946000, 0},
+        {"2021-08-14T08:30:00-04:30", 1628946000, 0},
+        {"2021-08-13T15:00:00.25+02:00", 1628859600, 250000000},
+        {"2024-02-29T00:00:00Z", 1709164800, 0},
+        {"2300-01-01T00:00:00Z", 10413792000, 0},  // past where 64 bits of nanoseconds end
+    };
+    for (const Case& c : cases) {
+        const std::optional<UnixTime> time = parseIsoTime(c.text);
+        ASSERT_TRUE(time.has_value()) << c.text;
+        EXPECT_EQ(time->seconds, c.seconds) << c.text;
+        EXPECT_EQ(time->nanoseconds, c.nanoseconds) << c.text;
+    }
+    for (const char* bad : {"2021-08-14T15:00:00", "2021-02-29T00:00:00Z", "2021-08-14T24:00:00Z",
+                            "2021-08-14T15:00:00+2:00", "2021-08-14T15:00:00.Z", "tomorrow"})
+        EXPECT_FALSE(parseIsoTime(bad).has_value()) << bad;
+}
+
+TEST(DecimalSeconds, ShowTimesBecomeFramesExactly)
+{
+    const auto at = [](const char* text) { return parse({"--stills", "d", "--at", text}).options.stills[0].at; };
+    EXPECT_EQ(at("34.5").frameAt(60), 2070);     // not 2069: no binary fraction on the way
+    EXPECT_EQ(at("0.1").frameAt(30), 3);
+    EXPECT_EQ(at("1.99").frameAt(1), 1);        // the last frame not later than the time
+    EXPECT_EQ(at("0.004").frameAt(240), 0);
+    EXPECT_EQ(at("3600").frameAt(240), 864000);
+    EXPECT_EQ(at("0.125").stillName(), "0000.125");
+    EXPECT_EQ(at("7").stillName(), "0007.00");
+}
+
+// Frame n starts at sample n * 44100 / fps: every frame gets its whole or rounded-down share, and
+// the shares add up to the exact total over an hour, at every frame rate.
+TEST(FrameClock, SamplesNeverDriftAtAnyFrameRate)
+{
+    constexpr unsigned rate = 44100;
+    for (unsigned fps = 1; fps <= 240; ++fps) {
+        const FrameClock clock(fps);
+        const std::int64_t hour = 3600LL * fps;
+        std::int64_t total = 0;
+        for (std::int64_t n = 0; n < hour; ++n) {
+            const std::int64_t share = clock.firstSample(n + 1, rate) - clock.firstSample(n, rate);
+            ASSERT_TRUE(share == rate / fps || share == rate / fps + 1) << fps << " fps, frame " << n;
+            total += share;
+        }
+        ASSERT_EQ(total, 3600LL * rate) << fps << " fps";
+    }
+}
+
+TEST(FrameClock, ShowTimeAndCalendarFollowTheFrame)
+{
+    FrameClock clock(60);
+    clock.frame = 240;
+    EXPECT_EQ(clock.now(), sf::seconds(4.0f)) << "the handover's frame reads 4 s exactly";
+    clock.frame = 1;
+    EXPECT_EQ(clock.now(), sf::microseconds(16666)) << "truncated to the microsecond";
+
+    const UnixTime start{1628859600, 999999999};  // a nanosecond before a whole second
+    const FrameCalendar calendar(clock, start);
+    clock.frame = 0;
+    EXPECT_EQ(calendar.unixSeconds(), 1628859600);
+    clock.frame = 1;
+    EXPECT_EQ(calendar.unixSeconds(), 1628859601);
+    clock.frame = 3600LL * 60 * 24;  // a day of show
+    EXPECT_EQ(calendar.unixSeconds(), 1628859600 + 86400);
+}
+
+}  // namespace
