@@ -4,6 +4,8 @@
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   make package        the Debian package and the portable archive, in build/
+#   make test-release   both packages on fresh Debian 12 roots (root, network, a few minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make pictures       render the README's pictures into docs/pictures/ with quorel-capture
@@ -29,7 +31,8 @@ WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize windows test-windows pictures video bench-capture
+.PHONY: run test assets bench test-sanitize package test-release windows test-windows pictures video \
+  bench-capture
 
 run:
 	@scripts/install-deps
@@ -62,6 +65,20 @@ test-sanitize:
 	@$(call COMPILE,$(SAN_BUILD))
 	@scripts/test-sanitize $(SAN_BUILD)
 
+package:
+	@scripts/install-deps --package
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD))
+	@cd $(BUILD) && cpack
+
+# Makes the packages afresh, then plays the show from each on a debootstrap'd Debian 12 root.
+test-release:
+	@scripts/install-deps --release
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD))
+	@cd $(BUILD) && cpack
+	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --work $(BUILD)/clean-roots
+
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 windows:
 	@scripts/install-deps --windows
@@ -77,6 +94,7 @@ windows:
 test-windows: windows
 	@scripts/install-deps --test --windows
 	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+
 # The README's pictures: each name with the show time of its frame ("prompt": the Fullscreen?
 # screen). The countdown starts a day before the event, so the information screen reads
 # "that's in 86360 seconds!" at 40 s of show.

@@ -1,12 +1,17 @@
-// Paints the event's mark from its recipe into a 512 x 512 RGBA PNG.
-// usage: make_logo RECIPE OUTPUT.png
+// Paints the event's mark from its recipe into a square RGBA PNG, 512 x 512 unless asked otherwise.
+// usage: make_logo [--size PIXELS] RECIPE OUTPUT.png
 //
-// Each recipe cell becomes a 32 x 32 block: lit cells take the rainbow colour of their row,
-// a thin dark blue rim runs around them, the rest stays transparent.
+// Each recipe cell becomes a block of whole pixels: lit cells take the rainbow colour of their
+// row, a thin dark blue rim runs around them, the rest stays transparent. The desktop icons are
+// painted this way at every size instead of being scaled down from the big logo, so they stay
+// crisp: where the size is a multiple of 16 every cell is the same square, otherwise (24) cells
+// are one or two pixels wide, still without any blended pixel.
 // Flat colours keep the PNG small; nothing is random, so every run writes the same image.
 #include <SFML/Graphics/Image.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,8 +21,11 @@
 namespace {
 
 constexpr unsigned gridSize   = 16;   // cells per side of the recipe
-constexpr unsigned cellPixels = 32;   // pixels per cell side: 16 x 32 = 512
-constexpr int      outlinePixels = 8; // width of the dark blue rim around the lit cells
+constexpr unsigned logoPixels = 512;  // the window icon's size, and the default
+constexpr unsigned largestPixels = 1024;
+// The rim is a quarter of a cell (8 pixels at 512), and at least one pixel so that the mark
+// keeps its edge on a light panel at the small sizes.
+constexpr unsigned rimCellFraction = 4;
 constexpr float    hueSpan    = 300;  // degrees from the top row (red) to the bottom row (violet)
 const sf::Color    outlineColor(0, 8, 47);  // the show's dark blue
 
@@ -70,44 +78,84 @@ bool readRecipe(const std::string& path, std::vector<std::string>& grid)
     return true;
 }
 
-bool isLit(const std::vector<std::string>& grid, int row, int column)
-{
-    const int size = static_cast<int>(gridSize);
-    return row >= 0 && row < size && column >= 0 && column < size && grid[row][column] == '#';
-}
+// The recipe painted at one size: which cell a pixel falls in, and that pixel's colour.
+class Painter {
+public:
+    Painter(const std::vector<std::string>& grid, unsigned pixels)
+        : grid(grid), pixels(static_cast<int>(pixels)),
+          rimPixels(std::max(1, static_cast<int>(pixels / gridSize / rimCellFraction)))
+    {
+    }
 
-sf::Color pixelColor(const std::vector<std::string>& grid, int x, int y)
+    sf::Color pixelColor(int x, int y) const
+    {
+        if (isLitAt(x, y))
+            return rainbow(hueSpan * static_cast<float>(cellOf(y)) / (gridSize - 1));
+        for (int dy = -rimPixels; dy <= rimPixels; dy += rimPixels)
+            for (int dx = -rimPixels; dx <= rimPixels; dx += rimPixels)
+                if (isLitAt(x + dx, y + dy))
+                    return outlineColor;
+        return sf::Color::Transparent;
+    }
+
+private:
+    // Pixel to cell by whole-number division, so every cell is a block of whole pixels.
+    int cellOf(int pixel) const { return pixel * static_cast<int>(gridSize) / pixels; }
+
+    bool isLitAt(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < pixels && y < pixels && grid[cellOf(y)][cellOf(x)] == '#';
+    }
+
+    const std::vector<std::string>& grid;
+    const int pixels;
+    const int rimPixels;
+};
+
+// Reads "--size N"; false with a message for anything that is not a size from 16 to 1024.
+bool readSize(const std::string& text, unsigned& pixels)
 {
-    const int cell = static_cast<int>(cellPixels);
-    if (isLit(grid, y / cell, x / cell))
-        return rainbow(hueSpan * static_cast<float>(y / cell) / (gridSize - 1));
-    for (int dy = -outlinePixels; dy <= outlinePixels; dy += outlinePixels)
-        for (int dx = -outlinePixels; dx <= outlinePixels; dx += outlinePixels) {
-            const int nearX = x + dx, nearY = y + dy;
-            if (nearX >= 0 && nearY >= 0 && isLit(grid, nearY / cell, nearX / cell))
-                return outlineColor;
-        }
-    return sf::Color::Transparent;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < gridSize || value > largestPixels)
+        return fail("--size " + text, "expected a whole number of pixels from " +
+                                         std::to_string(gridSize) + " to " + std::to_string(largestPixels));
+    pixels = static_cast<unsigned>(value);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: make_logo RECIPE OUTPUT.png\n";
+    const std::string usage = "usage: make_logo [--size PIXELS] RECIPE OUTPUT.png\n";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::cout << usage << "Paints the recipe's 16 x 16 cells into a square RGBA PNG "
+                  << "(default " << logoPixels << " pixels).\n";
+        return 0;
+    }
+    unsigned pixels = logoPixels;
+    if (arguments.size() == 4 && arguments[0] == "--size") {
+        if (!readSize(arguments[1], pixels))
+            return 2;
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.size() != 2) {
+        std::cerr << usage;
         return 2;
     }
-    const std::string outputPath = argv[2];
+    const std::string outputPath = arguments[1];
     std::vector<std::string> grid;
-    if (!readRecipe(argv[1], grid))
+    if (!readRecipe(arguments[0], grid))
         return 1;
 
+    const Painter painter(grid, pixels);
     sf::Image image;
-    image.create(gridSize * cellPixels, gridSize * cellPixels, sf::Color::Transparent);
-    for (unsigned y = 0; y < image.getSize().y; ++y)
-        for (unsigned x = 0; x < image.getSize().x; ++x)
-            image.setPixel(x, y, pixelColor(grid, static_cast<int>(x), static_cast<int>(y)));
+    image.create(pixels, pixels, sf::Color::Transparent);
+    for (unsigned y = 0; y < pixels; ++y)
+        for (unsigned x = 0; x < pixels; ++x)
+            image.setPixel(x, y, painter.pixelColor(static_cast<int>(x), static_cast<int>(y)));
 
     // Saved under a temporary name first so a failed write leaves no partial logo behind.
     const std::string partialPath = outputPath + ".partial.png";
@@ -116,6 +164,6 @@ int main(int argc, char** argv)
         std::cerr << outputPath << ": cannot write the logo\n";
         return 1;
     }
-    std::cout << "make_logo: wrote " << outputPath << " (512 x 512 RGBA)\n";
+    std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels << " RGBA)\n";
     return 0;
 }

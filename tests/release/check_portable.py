@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""The portable archive, made by cpack into a fresh folder: one top folder with the executable,
+lib/, the .nfo, file_id.diz (and the screenshot where the README has it); the libraries a stock
+desktop lacks bundled and nothing the system must provide; every file with its $ORIGIN RUNPATH;
+ldd finding each bundled library inside the archive and nothing missing; the symbol versions
+under the ceiling and stated in the .nfo.
+
+usage: check_portable.py --build DIR --version VERSION --screenshot PNG --extract-to DIR
+The unpacked folder stays in --extract-to for the run of the program that follows.
+"""
+import argparse
+import fnmatch
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+from release_checks import Checks
+
+PROGRAM = "quorel-invitation"
+# The libraries that make the archive run without SFML, OpenAL Soft and the codecs installed.
+MUST_BUNDLE = ["libsfml-graphics.so.*", "libsfml-window.so.*", "libsfml-audio.so.*",
+               "libsfml-system.so.*", "libopenal.so.*", "libFLAC.so.*", "libvorbis.so.*",
+               "libvorbisfile.so.*", "libvorbisenc.so.*", "libogg.so.*"]
+# What must come from the system: the C and C++ runtimes, libGL and its drivers, X11, ALSA,
+# FreeType and fontconfig.
+NEVER_BUNDLE = ["ld-linux*", "libc.so.*", "libm.so.*", "libdl.so.*", "libpthread.so.*",
+                "librt.so.*", "libstdc++.so.*", "libgcc_s.so.*", "libGL*", "libEGL*", "libOpenGL*",
+                "*_dri.so", "libX*", "libxcb*", "libasound.so.*", "libfreetype.so.*",
+                "libfontconfig.so.*"]
+CEILING = {"GLIBC": (2, 35), "GLIBCXX": (3, 4, 30)}
+NFO_COLUMNS = 80
+DIZ_LINES, DIZ_COLUMNS = 10, 45
+
+
+def output(*command):
+    return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True).stdout
+
+
+def matches(name, patterns):
+    return any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns)
+
+
+def dynamic_entries(path):
+    text = output("readelf", "-d", path)
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", text)
+    runpaths = re.findall(r"\(RUNPATH\)\s+Library runpath: \[([^\]]*)\]", text)
+    rpaths = re.findall(r"\(RPATH\)\s+Library rpath: \[([^\]]*)\]", text)
+    return needed, runpaths, rpaths
+
+
+def version_key(text):
+    return tuple(int(part) for part in text.split("."))
+
+
+def highest_versions(paths):
+    highest = {}
+    for path in paths:
+        for family, number in re.findall(r"Name: (GLIBC|GLIBCXX)_([0-9.]+)\s", output("readelf", "-V", path)):
+            if family not in highest or version_key(number) > version_key(highest[family]):
+                highest[family] = number
+    return highest
+
+
+def check_text_files(checks, folder, names):
+    nfo_path = os.path.join(folder, PROGRAM + ".nfo")
+    with open(nfo_path, "rb") as f:
+        nfo = f.read()
+    checks.expect(nfo.isascii(), "the .nfo is not 7-bit ASCII")
+    nfo = nfo.decode("ascii", errors="replace")
+    wide = [n for n, line in enumerate(nfo.splitlines(), 1) if len(line) > NFO_COLUMNS]
+    checks.expect(not wide, "the .nfo is wider than %d columns on lines %s" % (NFO_COLUMNS, wide))
+    for needed in ("2021-08-14", "15:00 CEST", "https://quorel.example", "Escape", "Tesselmop",
+                   "glibc 2.35"):
+        checks.expect(needed in nfo, "the .nfo does not mention %r" % needed)
+    for name in names:
+        checks.expect(name in nfo, "the .nfo's file list lacks %s" % name)
+
+    with open(os.path.join(folder, "file_id.diz"), "rb") as f:
+        diz = f.read()
+    lines = diz.decode("ascii", errors="replace").splitlines()
+    checks.expect(diz.isascii(), "file_id.diz is not 7-bit ASCII")
+    checks.expect(len(lines) <= DIZ_LINES, "file_id.diz has %d lines, more than %d" % (len(lines), DIZ_LINES))
+    wide = [n for n, line in enumerate(lines, 1) if len(line) > DIZ_COLUMNS]
+    checks.expect(not wide, "file_id.diz is wider than %d columns on lines %s" % (DIZ_COLUMNS, wide))
+    return nfo
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--screenshot", required=True, help="the README's picture, packed if it exists")
+    parser.add_argument("--extract-to", required=True)
+    args = parser.parse_args()
+    checks = Checks("portable-archive")
+    top = "%s-%s-linux-x86_64" % (PROGRAM, args.version)
+
+    with tempfile.TemporaryDirectory(prefix="quorel-portable-") as packages:
+        made = subprocess.run(["cpack", "-G", "TGZ", "--config", os.path.join(args.build, "CPackConfig.cmake"),
+                               "-B", packages], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "Error" in line))
+        archive = os.path.join(packages, top + ".tar.gz")
+        if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
+                             "cpack did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
+            return checks.finish()
+        checks.note("archive: %s, %d bytes" % (os.path.basename(archive), os.path.getsize(archive)))
+        shutil.rmtree(args.extract_to, ignore_errors=True)
+        os.makedirs(args.extract_to)
+        with tarfile.open(archive) as tar:
+            members = tar.getmembers()
+            outside = [m.name for m in members if m.name.split("/")[0] != top]
+            checks.expect(not outside, "archive entries outside the folder %s: %s" % (top, outside[:5]))
+            links = [m.name for m in members if m.issym() or m.islnk()]
+            checks.expect(not links, "the archive holds links, which not every unpacker keeps: %s" % links)
+            tar.extractall(args.extract_to)
+    folder = os.path.join(args.extract_to, top)
+
+    files = sorted(os.path.relpath(os.path.join(d, n), folder) for d, _, ns in os.walk(folder) for n in ns)
+    libraries = sorted(name[len("lib/"):] for name in files if name.startswith("lib/"))
+    expected_top = {PROGRAM, PROGRAM + ".nfo", "file_id.diz"}
+    if os.path.exists(args.screenshot):
+        expected_top.add(PROGRAM + ".png")
+    else:
+        checks.note("no %s yet: the archive carries no screenshot" % args.screenshot)
+    top_files = {name for name in files if "/" not in name}
+    checks.expect(top_files == expected_top, "top-level files %s, expected %s" % (sorted(top_files), sorted(expected_top)))
+    checks.note("files:\n  " + "\n  ".join(files))
+
+    for pattern in MUST_BUNDLE:
+        checks.expect(any(fnmatch.fnmatchcase(name, pattern) for name in libraries), "lib/ lacks %s" % pattern)
+    system = [name for name in libraries if matches(name, NEVER_BUNDLE)]
+    checks.expect(not system, "lib/ bundles what the system must provide: %s" % system)
+
+    executable = os.path.join(folder, PROGRAM)
+    checks.expect(os.access(executable, os.X_OK), "%s is not executable" % PROGRAM)
+    elf_files = [executable] + [os.path.join(folder, "lib", name) for name in libraries]
+    lib_dir = os.path.realpath(os.path.join(folder, "lib"))
+    used = set()
+    for path in elf_files:
+        label = os.path.relpath(path, folder)
+        needed, runpaths, rpaths = dynamic_entries(path)
+        wanted = "$ORIGIN/lib" if path == executable else "$ORIGIN"
+        checks.expect(runpaths == [wanted] and not rpaths,
+                      "%s: RUNPATH %s, RPATH %s; expected RUNPATH %s alone" % (label, runpaths, rpaths, wanted))
+        resolved = {}
+        for line in output("ldd", path).splitlines():
+            match = re.match(r"\s*(\S+) => (.*?)(?: \(0x[0-9a-f]+\))?$", line)
+            if match:
+                resolved[match.group(1)] = match.group(2)
+        missing = [name for name, target in resolved.items() if target == "not found"]
+        checks.expect(not missing, "%s: ldd finds no %s" % (label, missing))
+        for name in needed:
+            target = resolved.get(name, "")
+            inside = os.path.dirname(os.path.realpath(target)) == lib_dir if target != "not found" else False
+            if name in libraries:
+                used.add(name)
+                checks.expect(inside, "%s: bundled %s resolves to %s, not the archive's copy" % (label, name, target))
+            else:
+                checks.expect(not inside, "%s: %s resolves inside the archive" % (label, name))
+    unused = sorted(set(libraries) - used)
+    checks.expect(not unused, "lib/ holds libraries nothing needs: %s" % unused)
+
+    highest = highest_versions(elf_files)
+    checks.note("highest symbol versions: " + ", ".join("%s_%s" % item for item in sorted(highest.items())))
+    for family, limit in CEILING.items():
+        number = highest.get(family)
+        if checks.expect(number is not None, "no file asks for any %s_ version" % family):
+            checks.expect(version_key(number) <= limit, "%s_%s is above the ceiling %s_%s" % (
+                family, number, family, ".".join(map(str, limit))))
+    nfo = check_text_files(checks, folder, files)
+    for family, number in highest.items():
+        checks.expect("%s_%s " % (family, number) in nfo, "the .nfo does not state %s_%s" % (family, number))
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
