@@ -36,7 +36,7 @@ void SoundClock::stop(sf::Sound& sound)
     standsIn = false;
 }
 
-sf::SoundSource::Status SoundClock::follow(const sf::Sound& sound) const
+sf::SoundSource::Status SoundClock::follow(const sf::Sound& sound, sf::Time& offset) const
 {
     const sf::SoundSource::Status deviceStatus = sound.getStatus();
     if (deviceStatus == sf::SoundSource::Stopped) {
@@ -45,8 +45,13 @@ sf::SoundSource::Status SoundClock::follow(const sf::Sound& sound) const
         standsIn = true;
         return deviceStatus;
     }
-    lastOffset = sound.getPlayingOffset();
-    lastReadAt = source->now();
+    offset = sound.getPlayingOffset();
+    // Timed from when the device first reported this offset: a report read right after a stall,
+    // before the mixer has moved on, is the one from before the stall.
+    if (offset != lastOffset) {
+        lastOffset = offset;
+        lastReadAt = source->now();
+    }
     return deviceStatus;
 }
 
@@ -59,9 +64,10 @@ sf::Time SoundClock::playingOffset(const sf::Sound& sound) const
 {
     if (!started)
         return sf::Time::Zero;
+    sf::Time deviceOffset;
     if (!standsIn)
-        follow(sound);
-    return standsIn ? standInOffset(sound) : lastOffset;
+        follow(sound, deviceOffset);
+    return standsIn ? standInOffset(sound) : deviceOffset;
 }
 
 sf::SoundSource::Status SoundClock::status(const sf::Sound& sound) const
@@ -69,7 +75,8 @@ sf::SoundSource::Status SoundClock::status(const sf::Sound& sound) const
     if (!started)
         return sf::SoundSource::Stopped;
     if (!standsIn) {
-        const sf::SoundSource::Status deviceStatus = follow(sound);
+        sf::Time deviceOffset;
+        const sf::SoundSource::Status deviceStatus = follow(sound, deviceOffset);
         if (!standsIn)
             return deviceStatus;
     }

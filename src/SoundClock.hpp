@@ -12,7 +12,9 @@
 // sound go before its end without the show having stopped it:
 // - no device at all: a started sound stays Stopped at offset 0, so the source runs from play();
 // - a device lost mid-track, or a frame loop stalled while the mixer played the track out: the
-//   source runs on from the last offset the device reported, read at the source's time then.
+//   source runs on from the last offset the device reported, from the source's time when the
+//   device first reported it (read just after a stall, before the mixer has moved on, the device
+//   still reports the offset from before the stall).
 // While it stands in, the sound counts as Playing until its buffer's duration has passed, then as
 // played to its end (Stopped, at its full duration), so a stalled show moves on at once instead of
 // falling back to offset 0. A driven clock (the capture's) never hands the sound to the device: its
@@ -46,12 +48,12 @@ struct SoundClock {
     mutable bool standsIn = false;  // true while the time source replaces a sound no device plays
     sf::Time playedAt;          // the source's time at the last play()
     mutable sf::Time lastOffset;    // the last offset the device reported (0 at play())
-    mutable sf::Time lastReadAt;    // the source's time of that report
+    mutable sf::Time lastReadAt;    // the source's time when the device first reported it
 
 private:
-    // Asks the device and notes its offset; switches to the stand-in if it let the sound go by
-    // itself. Returns the device's status.
-    sf::SoundSource::Status follow(const sf::Sound& sound) const;
+    // Asks the device for its status and, unless Stopped, its offset, and notes the report;
+    // switches to the stand-in if the device let the sound go by itself.
+    sf::SoundSource::Status follow(const sf::Sound& sound, sf::Time& offset) const;
     // The stand-in's offset: on from the last report, held at the end once the duration is over.
     sf::Time standInOffset(const sf::Sound& sound) const;
 };
