@@ -1,5 +1,12 @@
 #include "StandardStreams.hpp"
 
+#if defined(_WIN32)
+
+// Windows gives its window system and sound no descriptors, so none can land on 0 to 2.
+void openClosedStandardStreams() {}
+
+#else
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,3 +23,5 @@ void openClosedStandardStreams()
             close(opened);
     }
 }
+
+#endif

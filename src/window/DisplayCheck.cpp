@@ -1,5 +1,6 @@
 #include "window/DisplayCheck.hpp"
 
+#if !defined(_WIN32)
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,6 +50,17 @@ DisplayCheck checkDisplay()
     return check;
 }
 
+#else
+
+// Windows always has a desktop, and its OpenGL comes with the graphics driver: there is nothing
+// to find out before the window library opens its window.
+DisplayCheck checkDisplay()
+{
+    return DisplayCheck();
+}
+
+#endif
+
 std::string displayProblemText(const DisplayCheck& check)
 {
     switch (check.problem) {
@@ -63,6 +75,8 @@ std::string displayProblemText(const DisplayCheck& check)
     return std::string();
 }
 
+#if !defined(_WIN32)
+
 unsigned desktopDepth()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -72,3 +86,12 @@ unsigned desktopDepth()
     XCloseDisplay(display);
     return depth;
 }
+
+#else
+
+unsigned desktopDepth()
+{
+    return 0;  // unknown: the window asks for the preferred 32 bits, which Windows desktops offer
+}
+
+#endif

@@ -3,8 +3,6 @@
 
 #include <SFML/Window/Keyboard.hpp>
 
-#include <cstdlib>
-
 // Every pending event, each through all four steps. Escape is read from the keyboard itself, so
 // any event that arrives while it is held quits; F repeats with the key repeat, on purpose.
 void Stage::handleEvents()
@@ -18,8 +16,8 @@ void Stage::handleEvents()
             if (fullscreen)  // a fullscreen window would cover the browser
                 window->close();
             // The frame loop waits for the opener; its result does not matter to the show.
-            const int openerStatus = std::system(webPageCommand);
-            static_cast<void>(openerStatus);
+            const bool opened = openWebPage();
+            static_cast<void>(opened);
         }
         if (event.type == sf::Event::Resized)
             view = getLetterboxView(view, static_cast<int>(event.size.width),

@@ -37,17 +37,29 @@ int main(int argc, char** argv)
 
     const std::string symbol = "quorel_" + blobName + "_bytes";
     std::ostringstream source;
+    const std::string incbin = "    \".incbin \\\"" + assetPath + "\\\"\\n\"\n";
     source << "// Generated from " << displayName << " (" << size << " bytes); do not edit\n"
            << "#include \"EmbeddedBlob.hpp\"\n\n"
-           << "// The file itself, read by the assembler into read-only static storage.\n"
+           << "// The file itself, read by the assembler into read-only static storage. The same\n"
+           << "// source serves both kinds of object file the show is built into: ELF on Linux,\n"
+           << "// whose directives also give the symbol a type and size, and PE/COFF on Windows,\n"
+           << "// which knows neither those nor a section stack.\n"
+           << "#if defined(_WIN32)\n"
+           << "asm(\".section .rdata,\\\"dr\\\"\\n\"\n"
+           << "    \".balign 16\\n\"\n"
+           << "    \"" << symbol << ":\\n\"\n"
+           << incbin
+           << "    \".text\\n\");\n"
+           << "#else\n"
            << "asm(\".pushsection .rodata\\n\"\n"
            << "    \".balign 16\\n\"\n"
            << "    \".local " << symbol << "\\n\"\n"
            << "    \".type " << symbol << ", @object\\n\"\n"
            << "    \"" << symbol << ":\\n\"\n"
-           << "    \".incbin \\\"" << assetPath << "\\\"\\n\"\n"
+           << incbin
            << "    \".size " << symbol << ", " << size << "\\n\"\n"
-           << "    \".popsection\\n\");\n\n"
+           << "    \".popsection\\n\");\n"
+           << "#endif\n\n"
            << "extern \"C\" const unsigned char " << symbol << "[];\n\n"
            << "const EmbeddedBlob " << blobName << "{" << symbol << ", " << size << "u};\n";
 

@@ -1,0 +1,32 @@
+#include "window/WebPage.hpp"
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#else
+#include <cstdlib>
+#endif
+
+#if defined(_WIN32)
+
+bool openWebPage()
+{
+    // The address is plain ASCII, so widening each character is the whole conversion.
+    const std::wstring address(webPageAddress.begin(), webPageAddress.end());
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr,
+                                           SW_SHOWNORMAL);
+    // ShellExecute's result is an error code of 32 or less, anything above means started.
+    constexpr INT_PTR lastFailureCode = 32;
+    return reinterpret_cast<INT_PTR>(result) > lastFailureCode;
+}
+
+#else
+
+bool openWebPage()
+{
+    return std::system(webPageCommand) == 0;
+}
+
+#endif
