@@ -2,6 +2,7 @@
 // and the event's name and date, drawn and presented into an 800 x 600 window.
 #include "AssetLoading.hpp"
 #include "Invitation.hpp"
+#include "ShowConstants.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -16,12 +17,13 @@ constexpr double frameBeats = 52.5;  // inside state 6, in the glitch
 
 void heaviestFrame(benchmark::State& state)
 {
-    sf::RenderWindow window(sf::VideoMode(800, 600), "frame bench", sf::Style::Default);
+    sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "frame bench", sf::Style::Default);
     Invitation show(&window);
     show.setTitle("frame bench");
     show.init(false, true);
     window.setFramerateLimit(0);  // measure the frame, not the pacing
-    loadIntro(show);
+    if (loadIntro(show))
+        loadFont(show.font);
 
     // The main track parked, paused, at the chosen beat: every frame draws the same state.
     show.musicClock.play(show.music);

@@ -3,6 +3,7 @@
 // driven by a frame counter at 60 frames per second, so every run draws the same frames, unpaced.
 #include "AssetLoading.hpp"
 #include "Invitation.hpp"
+#include "ShowConstants.hpp"
 #include "WarmUp.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -43,7 +44,7 @@ void stateChanges(benchmark::State& state)
     std::vector<double> slowest;
 
     for (auto _ : state) {
-        sf::RenderWindow window(sf::VideoMode(800, 600), "state change bench", sf::Style::Default);
+        sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "state change bench", sf::Style::Default);
         FrameCount frames;
         Invitation show(&window);
         show.introClock = SoundClock(frames, SoundClock::Mode::Driven);
@@ -51,7 +52,8 @@ void stateChanges(benchmark::State& state)
         show.setTitle("state change bench");
         show.init(false, true);
         window.setFramerateLimit(0);  // the frame's own work, not the pacing
-        loadIntro(show);
+        if (loadIntro(show))
+            loadFont(show.font);
         if (warm)
             warmUp(show);
 

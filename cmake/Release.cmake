@@ -11,19 +11,19 @@ include(GNUInstallDirs)
 
 set(QUOREL_APP_ID "example.quorel.Invitation")
 set(QUOREL_RELEASE_DATE "2026-12-18")      # the date of this version, for the AppStream release
-set(QUOREL_WEB_PAGE "https://quorel.example")
+# The event's web page, read from the show's own constants so that it is written once.
+file(STRINGS "${CMAKE_SOURCE_DIR}/src/ShowConstants.hpp" webPageLine REGEX "webPageAddress = \"[^\"]+\"")
+string(REGEX REPLACE ".*webPageAddress = \"([^\"]+)\".*" "\\1" QUOREL_WEB_PAGE "${webPageLine}")
+if(NOT QUOREL_WEB_PAGE MATCHES "^https://")
+    message(FATAL_ERROR "src/ShowConstants.hpp names no webPageAddress")
+endif()
 set(QUOREL_EVENT_DATE "2021-08-14 @ 15:00 CEST")
 set(QUOREL_SCREENSHOT "${CMAKE_SOURCE_DIR}/docs/pictures/event-title.png")
 set(QUOREL_PACKAGING "${CMAKE_SOURCE_DIR}/packaging")
 set(QUOREL_ICON_SIZES 16 24 32 48 64 128 256 512)
 
 # Programs ----------------------------------------------------------------------------------
-if(TARGET quorel-invitation)
-    install(TARGETS quorel-invitation RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET quorel-capture)
-    install(TARGETS quorel-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS quorel-invitation quorel-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual page, menu entry, metainfo ----------------------------------------------------------
 set(QUOREL_VERSION "${PROJECT_VERSION}")
@@ -60,35 +60,31 @@ add_custom_target(desktop-icons ALL DEPENDS ${iconFiles})
 # screenshot. The bundling script copies the libraries, gives every file its $ORIGIN RUNPATH,
 # prints the highest C and C++ runtime symbol versions the folder needs and fails above the
 # ceiling of glibc 2.35 and GCC 12's libstdc++.
-if(TARGET quorel-invitation)
-    install(TARGETS quorel-invitation RUNTIME DESTINATION .
-        COMPONENT portable EXCLUDE_FROM_ALL)
-    install(FILES "${QUOREL_PACKAGING}/portable/file_id.diz"
-        DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
-    if(EXISTS "${QUOREL_SCREENSHOT}")
-        install(FILES "${QUOREL_SCREENSHOT}" DESTINATION . RENAME quorel-invitation.png
-            COMPONENT portable EXCLUDE_FROM_ALL)
-    endif()
-    # Needed only when the archive is made; the bundling step says so if it is missing.
-    find_program(QUOREL_PATCHELF patchelf)
-    if(NOT QUOREL_PATCHELF)
-        set(QUOREL_PATCHELF patchelf)
-    endif()
-    install(CODE "
-        execute_process(
-            COMMAND /usr/bin/python3 \"${CMAKE_SOURCE_DIR}/scripts/release/bundle-portable\"
-                --folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
-                --executable quorel-invitation
-                --system-libraries \"${QUOREL_PACKAGING}/portable/system-libraries.txt\"
-                --nfo \"${QUOREL_PACKAGING}/portable/quorel-invitation.nfo.in\"
-                --version ${PROJECT_VERSION}
-                --patchelf \"${QUOREL_PATCHELF}\"
-            RESULT_VARIABLE bundled)
-        if(NOT bundled EQUAL 0)
-            message(FATAL_ERROR \"the portable folder could not be made\")
-        endif()"
-        COMPONENT portable EXCLUDE_FROM_ALL)
+install(TARGETS quorel-invitation RUNTIME DESTINATION .
+    COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES "${QUOREL_PACKAGING}/portable/file_id.diz"
+    DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES "${QUOREL_SCREENSHOT}" DESTINATION . RENAME quorel-invitation.png
+    COMPONENT portable EXCLUDE_FROM_ALL)
+# Needed only when the archive is made; the bundling step says so if it is missing.
+find_program(QUOREL_PATCHELF patchelf)
+if(NOT QUOREL_PATCHELF)
+    set(QUOREL_PATCHELF patchelf)
 endif()
+install(CODE "
+    execute_process(
+        COMMAND /usr/bin/python3 \"${CMAKE_SOURCE_DIR}/scripts/release/bundle-portable\"
+            --folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
+            --executable quorel-invitation
+            --system-libraries \"${QUOREL_PACKAGING}/portable/system-libraries.txt\"
+            --nfo \"${QUOREL_PACKAGING}/portable/quorel-invitation.nfo.in\"
+            --version ${PROJECT_VERSION}
+            --patchelf \"${QUOREL_PATCHELF}\"
+        RESULT_VARIABLE bundled)
+    if(NOT bundled EQUAL 0)
+        message(FATAL_ERROR \"the portable folder could not be made\")
+    endif()"
+    COMPONENT portable EXCLUDE_FROM_ALL)
 
 # CPack -------------------------------------------------------------------------------------
 set(CPACK_GENERATOR "DEB;TGZ")

@@ -22,12 +22,12 @@ void loadFont(sf::Font& font)
     font.loadFromMemory(fontAsset.bytes, static_cast<std::size_t>(fontAsset.size));
 }
 
-void loadIntro(Invitation& show)
+bool loadIntro(Invitation& show)
 {
     if (!show.introBuffer.loadFromMemory(introAsset.bytes, static_cast<std::size_t>(introAsset.size))) {
         show.scene = 0;
-        return;
+        return false;
     }
     show.intro.setBuffer(show.introBuffer);
-    loadFont(show.font);
+    return true;
 }

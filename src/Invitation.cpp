@@ -1,5 +1,17 @@
 #include "Invitation.hpp"
 
+#include "ShowConstants.hpp"
+
+namespace {
+
+// The address is plain ASCII, so widening each character is the whole conversion.
+std::wstring wide(std::string_view ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+}  // namespace
+
 Invitation::Invitation(sf::RenderWindow* window)
     : Stage(window),
       bpm(102),
@@ -39,11 +51,11 @@ Invitation::Invitation(sf::RenderWindow* window)
                L"- BREAKBEATS IN THE MIX WITH QUENTAX\n"
                L"  (a real dj might consider playing your 125-140 bpm tracks!)\n"
                L"\n"
-               L"   More information at https://quorel.example\n"
+               L"   More information at " + wide(webPageAddress) + L"\n"
                L"   Press F to visit the website!"),
       creditLine("Invitation by Tesselmop, Brassfig, Ulvo"),
       eventTime(1628946000),  // 2021-08-14 13:00:00 UTC, 15:00 CEST
-      helloX(800),            // the right edge of the canvas
+      helloX(canvasWidth),    // the right edge of the canvas
       calendar(&systemCalendar())
 {
 }

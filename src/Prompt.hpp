@@ -11,6 +11,9 @@ public:
 
     // The question and its two answers, white on black, the same in every frame.
     void draw();
+    // The prompt's keys for the one event in `event`: closing or Escape closes the window, N
+    // answers no and keeps it open, Y and Z answer yes and close it for the fullscreen window.
+    void handleEvent();
 
     bool answer;    // true: fullscreen
     bool answered;  // true once Y, Z or N was pressed

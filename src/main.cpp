@@ -7,7 +7,6 @@
 #include "window/DisplayCheck.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
-#include <SFML/Window/Keyboard.hpp>
 
 #include <iostream>
 #include <locale>
@@ -17,34 +16,6 @@ namespace {
 const char* const windowTitle = "QUOREL 2021 INVITATION";
 const char* const programName = "quorel-invitation";
 constexpr int cannotStart = 1;  // exit status when no show could run at all
-
-// The prompt's keys, for one event. Escape is read from the keyboard on every event, before the
-// answer keys; N keeps the window open for the show, Y and Z close it to reopen it in fullscreen.
-void handlePromptEvent(Prompt& prompt, sf::RenderWindow& window)
-{
-    if (prompt.event.type == sf::Event::Closed)
-        window.close();
-    if (sf::Keyboard::isKeyPressed(sf::Keyboard::Escape))
-        window.close();
-    if (prompt.event.type != sf::Event::KeyPressed)
-        return;
-    switch (prompt.event.key.code) {
-    case sf::Keyboard::Y:
-    case sf::Keyboard::Z:  // Z: the key in Y's place on German keyboards
-        prompt.answer = true;
-        prompt.answered = true;
-        window.close();
-        prompt.scene = 0;
-        break;
-    case sf::Keyboard::N:
-        prompt.answer = false;
-        prompt.answered = true;
-        prompt.scene = 0;
-        break;
-    default:
-        break;
-    }
-}
 
 }  // namespace
 
@@ -69,7 +40,7 @@ int main()
         // An answer or a close takes effect at the next test: that iteration still draws once.
         while (prompt.isRunning()) {
             while (window.pollEvent(prompt.event))
-                handlePromptEvent(prompt, window);
+                prompt.handleEvent();
             prompt.draw();
             prompt.present();
         }
@@ -82,7 +53,8 @@ int main()
     Invitation show(&window);
     show.setTitle(sf::String(windowTitle, std::locale()));
     show.init(fullscreen, !fullscreen);
-    loadIntro(show);
+    if (loadIntro(show))
+        loadFont(show.font);  // the show's font, as the prompt's above; not without the intro
     if (show.scene != 0)
         warmUp(show);  // before the first visible frame, so that no state change stutters
 

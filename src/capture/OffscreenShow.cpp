@@ -37,7 +37,8 @@ OffscreenShow::OffscreenShow(unsigned width, unsigned height, unsigned fps, cons
     show.calendar = &calendar;
     show.setTitle(windowTitle);
     show.init(false, true);  // keeps the hidden window, as a "no" at the prompt keeps the prompt's
-    loadIntro(show);
+    if (loadIntro(show))
+        loadFont(show.font);
     prepareCanvas(show, width, height);
 }
 

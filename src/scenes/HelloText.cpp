@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "ShowConstants.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
@@ -18,7 +19,6 @@ constexpr unsigned textSize = 20;
 constexpr float letterPitch = 20.0f;     // canvas units between letters
 constexpr double waveY = 500.0;          // canvas y of the wave's middle
 constexpr double waveHeight = 35.0;      // canvas units either side of it
-const sf::Color greetingsBlue(0, 8, 47, 255);
 
 }  // namespace
 

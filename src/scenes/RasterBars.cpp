@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "ShowConstants.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
@@ -15,7 +16,7 @@ constexpr int hueEnd = 361;
 constexpr double swing = 150.0;           // canvas units either side of the middle
 constexpr double middleY = 200.0;
 constexpr double phasePerBeat = 100.0;    // radians: the band lands somewhere new each frame
-constexpr float barWidth = 800.0f;        // the canvas's full width
+constexpr float barWidth = canvasWidth;   // the canvas's full width
 constexpr float barHeight = 10.0f;
 
 void drawBar(sf::RenderWindow& window, sf::Color colour, double y)

@@ -1,4 +1,5 @@
 #include "EmbeddedBlob.hpp"
+#include "ShowConstants.hpp"
 #include "Stage.hpp"
 #include "window/DisplayCheck.hpp"
 #include "window/WindowDepth.hpp"
@@ -13,10 +14,8 @@
 
 namespace {
 
-constexpr float canvasWidth = 800.0f;    // canvas units; every scene draws on this canvas
-constexpr float canvasHeight = 600.0f;
-constexpr unsigned windowWidth = 800;    // pixels of the windowed form
-constexpr unsigned windowHeight = 600;
+constexpr unsigned windowWidth = canvasWidth;    // pixels of the windowed form: one per unit
+constexpr unsigned windowHeight = canvasHeight;
 constexpr unsigned preferredBitsPerPixel = 32;
 constexpr unsigned framesPerSecond = 60;  // the only pacing of the frame loops
 

@@ -3,11 +3,14 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>
-
-#include <string>
 #else
 #include <cstdlib>
 #endif
+
+std::string webPageCommand()
+{
+    return "xdg-open " + std::string(webPageAddress);
+}
 
 #if defined(_WIN32)
 
@@ -26,7 +29,7 @@ bool openWebPage()
 
 bool openWebPage()
 {
-    return std::system(webPageCommand) == 0;
+    return std::system(webPageCommand().c_str()) == 0;
 }
 
 #endif

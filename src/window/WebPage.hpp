@@ -1,19 +1,14 @@
 #pragma once
 
-#include <string_view>
+#include "ShowConstants.hpp"
 
-// The event's web page, opened with the desktop's URL opener; the information screen names the
-// same address.
-inline constexpr char webPageCommand[] = "xdg-open https://quorel.example";
+#include <string>
 
-// The address alone, for desktops that take an address rather than a command (Windows).
-inline constexpr std::string_view webPageOpener = "xdg-open ";
-inline constexpr std::string_view webPageAddress =
-    std::string_view(webPageCommand).substr(webPageOpener.size());
-static_assert(std::string_view(webPageCommand).substr(0, webPageOpener.size()) == webPageOpener,
-              "the web page command starts with the opener's name");
+// The shell command that opens the event's web page with the desktop's URL opener (Linux).
+std::string webPageCommand();
 
 // Opens the web page in the desktop's browser and returns once the desktop has taken it: on
 // Linux the command runs through the shell and this waits for it; on Windows the shell's
-// "open" verb starts the browser. False when the opener could not be run or reported failure.
+// "open" verb starts the browser with the address. False when the opener could not be run or
+// reported failure.
 bool openWebPage();

@@ -17,7 +17,8 @@ ShowOnWindow::ShowOnWindow(unsigned width, unsigned height, bool paced)
         window.setFramerateLimit(0);
     show.view = Stage::getLetterboxView(show.view, static_cast<int>(width), static_cast<int>(height));
     show.window->setView(show.view);
-    loadIntro(show);
+    if (loadIntro(show))
+        loadFont(show.font);
 }
 
 void ShowOnWindow::seekSample(SoundClock& clock, sf::Sound& sound, std::uint64_t sample)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Invitation.hpp"
+#include "ShowConstants.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/Rect.hpp>
@@ -12,7 +13,8 @@
 // A show built on a hidden window as the entry point builds it (init keeps the open window, then
 // the intro and the font), unpaced unless asked, letterboxed for the window's size.
 struct ShowOnWindow {
-    explicit ShowOnWindow(unsigned width = 800, unsigned height = 600, bool paced = false);
+    explicit ShowOnWindow(unsigned width = canvasWidth, unsigned height = canvasHeight,
+                          bool paced = false);
 
     // Starts a track through its clock and parks it, paused, a hair after the start of one of
     // its sample frames.

@@ -1,6 +1,7 @@
 // Frames read back from a real window: letters in their cells, the rainbow colours, the bars, and
 // the dark blue behind the greetings out to the letterbox bars.
 #include "ShowOnWindow.hpp"
+#include "ShowConstants.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr double beatSeconds = 60.0 / 102.0;
-const sf::Color greetingsBlue(0, 8, 47, 255);
 
 // The sample frame a little after this time, so that the show's clock reads at least it.
 std::uint64_t introSample(double seconds)
@@ -149,7 +149,7 @@ TEST_F(FramePixels, RasterBarsFormTheRainbowBand)
         }
     }
     EXPECT_GE(checked, 10) << "the last bar alone has ten uncovered rows";
-    EXPECT_EQ(inkIn(frame, {0, 0, 800, 45}), 0) << "no bar above 50";
+    EXPECT_EQ(inkIn(frame, {0, 0, canvasWidth, 45}), 0) << "no bar above 50";
 }
 
 TEST_F(FramePixels, InformationScreenStandsOnDarkBlue)

@@ -67,7 +67,7 @@ TEST(NoAudioDevice, ATrackNotStartedIsNotAskedAbout)
 // The show runs its whole timeline silently, each state no shorter than its stretch of music.
 TEST(NoAudioDevice, TimelineRunsToTheInformationScreen)
 {
-    ShowOnWindow stage(800, 600, true);  // paced at 60 frames per second, as the show runs
+    ShowOnWindow stage(canvasWidth, canvasHeight, true);  // paced at 60 frames per second, as the show runs
     Invitation& show = stage.show;
     ASSERT_EQ(show.scene, 1) << "both tracks decode without a device";
 

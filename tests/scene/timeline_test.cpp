@@ -1,6 +1,7 @@
 // The timeline on the real tracks: each switch at its threshold to the sample, never before, one
 // state per call; the greetings end only when the main track has stopped.
 #include "ShowOnWindow.hpp"
+#include "ShowConstants.hpp"
 
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr double beatSeconds = 60.0 / 102.0;  // one beat of the main track
-const sf::Color greetingsBlue(0, 8, 47, 255);
 
 struct Threshold {
     const char* name;
@@ -93,7 +93,7 @@ TEST_F(Timeline, FirstFrameStartsTheIntroAndDrawsNothing)
     EXPECT_EQ(show.intro.getStatus(), sf::SoundSource::Playing);
     EXPECT_FALSE(show.introClock.standsIn) << "a working device needs no stand-in";
     EXPECT_EQ(show.music.getStatus(), sf::SoundSource::Stopped);
-    EXPECT_EQ(inkIn(frame, {0, 0, 800, 600}), 0);
+    EXPECT_EQ(inkIn(frame, {0, 0, canvasWidth, canvasHeight}), 0);
 }
 
 TEST_F(Timeline, HandoverStopsTheIntroAndStartsTheMusic)
@@ -209,7 +209,7 @@ TEST_F(Timeline, OtherStatesDrawNothing)
     for (int scene : {0, 9, -1}) {
         show.scene = scene;
         const sf::Image frame = stage.drawFrame();
-        EXPECT_EQ(inkIn(frame, {0, 0, 800, 600}), 0) << "state " << scene;
+        EXPECT_EQ(inkIn(frame, {0, 0, canvasWidth, canvasHeight}), 0) << "state " << scene;
         EXPECT_EQ(show.scene, scene);
     }
 }

@@ -2,6 +2,7 @@
 // rely on, and the web page they name.
 #include "EmbeddedBlob.hpp"
 #include "Invitation.hpp"
+#include "ShowConstants.hpp"
 #include "scenes/SceneMath.hpp"
 #include "window/WebPage.hpp"
 
@@ -85,8 +86,6 @@ public:
     FT_Face face = nullptr;
 };
 
-constexpr float canvasWidth = 800.0f;
-constexpr float canvasHeight = 600.0f;
 constexpr float ownAdvance = 0.0f;   // a text drawn whole: each character moves by its advance
 
 // Where a screen draws a text: its character size, the canvas x of its lines, the pitch of its
@@ -219,11 +218,8 @@ TEST_F(ShowTexts, GreetingsAreTenLinesOfEntriesTwoSpacesApart)
 
 TEST_F(ShowTexts, InformationNamesTheWebPageThatFOpens)
 {
-    const std::string command = webPageCommand;
-    const std::string opener = "xdg-open ";
-    ASSERT_EQ(command.compare(0, opener.size(), opener), 0);
-    const std::string address = command.substr(opener.size());
-    EXPECT_EQ(address, "https://quorel.example");
+    EXPECT_EQ(webPageCommand(), "xdg-open https://quorel.example");
+    const std::string address(webPageAddress);
 
     const std::vector<std::wstring> lines = linesOf(show.infoText);
     ASSERT_EQ(lines.size(), 13u);

@@ -7,10 +7,12 @@
 // crisp: where the size is a multiple of 16 every cell is the same square, otherwise (24) cells
 // are one or two pixels wide, still without any blended pixel.
 // Flat colours keep the PNG small; nothing is random, so every run writes the same image.
+#include "ShowConstants.hpp"
+#include "scenes/HsvColor.hpp"
+
 #include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -26,25 +28,9 @@ constexpr unsigned largestPixels = 1024;
 // The rim is a quarter of a cell (8 pixels at 512), and at least one pixel so that the mark
 // keeps its edge on a light panel at the small sizes.
 constexpr unsigned rimCellFraction = 4;
-constexpr float    hueSpan    = 300;  // degrees from the top row (red) to the bottom row (violet)
-const sf::Color    outlineColor(0, 8, 47);  // the show's dark blue
-
-// Full-saturation rainbow colour for a hue in degrees, 0 to 360.
-sf::Color rainbow(float hue)
-{
-    const float sector = hue / 60.0f;
-    const float fraction = sector - std::floor(sector);
-    const auto rise = static_cast<sf::Uint8>(255.0f * fraction);
-    const auto fall = static_cast<sf::Uint8>(255.0f * (1.0f - fraction));
-    switch (static_cast<int>(sector) % 6) {
-    case 0: return sf::Color(255, rise, 0);
-    case 1: return sf::Color(fall, 255, 0);
-    case 2: return sf::Color(0, 255, rise);
-    case 3: return sf::Color(0, fall, 255);
-    case 4: return sf::Color(rise, 0, 255);
-    default: return sf::Color(255, 0, fall);
-    }
-}
+// Degrees from the top row (red) to the bottom row (violet): 20 degrees a row, whole degrees.
+constexpr int      hueSpan    = 300;
+const sf::Color    outlineColor = greetingsBlue;  // the show's dark blue
 
 bool fail(const std::string& where, const std::string& problem)
 {
@@ -90,7 +76,7 @@ public:
     sf::Color pixelColor(int x, int y) const
     {
         if (isLitAt(x, y))
-            return rainbow(hueSpan * static_cast<float>(cellOf(y)) / (gridSize - 1));
+            return hsvColor(hueSpan * cellOf(y) / static_cast<int>(gridSize - 1), 1.0f, 1.0f);
         for (int dy = -rimPixels; dy <= rimPixels; dy += rimPixels)
             for (int dx = -rimPixels; dx <= rimPixels; dx += rimPixels)
                 if (isLitAt(x + dx, y + dy))

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <SFML/Graphics/Color.hpp>
+
+#include <string_view>
+
+// The facts of the show that more than one part of the project names: the scenes, the window,
+// the tools and the tests all take them from here.
+
+// The canvas every scene draws on, in canvas units; the windowed form shows one unit per pixel.
+inline constexpr unsigned canvasWidth = 800;
+inline constexpr unsigned canvasHeight = 600;
+
+// The dark blue behind the greetings and the information screen, and the rim of the logo.
+inline const sf::Color greetingsBlue(0, 8, 47, 255);
+
+// The event's web page: the information screen names it and F opens it.
+inline constexpr std::string_view webPageAddress = "https://quorel.example";
