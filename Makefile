@@ -38,8 +38,7 @@ run:
 	@scripts/install-deps
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
-	@if [ -x $(BUILD)/quorel-invitation ]; then $(BUILD)/quorel-invitation; \
-	 else echo "make run: built; the invitation program does not exist yet."; fi
+	@$(BUILD)/quorel-invitation
 
 # Configured afresh: a build folder first made by `make run` has not seen the test libraries.
 test:

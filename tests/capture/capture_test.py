@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Cases of quorel-capture, run against the built program under the test X server.
 
-usage: capture_test.py CASE --capture EXE --matcher EXE --assets DIR --work DIR
+usage: capture_test.py CASE --capture EXE --assets DIR --work DIR
 The whole-show case records the show once (and its stills); determinism, sync and exactness read
 that recording, so CTest runs it first as their fixture.
 """
@@ -14,9 +14,12 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))  # the end-to-end harness's matcher
 
 import media  # noqa: E402
+from harness.capture import Matcher  # noqa: E402
 from media import RATE, FRAME_BYTES  # noqa: E402
 
 SIZE = (320, 180)                  # 16:9: the canvas between bars 40 pixels wide, 0.3 pixels a unit
@@ -35,7 +38,6 @@ STILL_TIMES = ["0.00", "1.20", "3.50", "31.00", "34.80", "36.00", "37.50"]
 class Context:
     def __init__(self, args):
         self.capture = os.path.abspath(args.capture)
-        self.matcher = os.path.abspath(args.matcher)
         self.assets = os.path.abspath(args.assets)
         self.work = os.path.abspath(args.work)
         self.show_dir = os.path.join(self.work, "whole-show")
@@ -143,12 +145,11 @@ def sync(context):
     capture_wave, music_wave = os.path.join(folder, "capture.wav"), os.path.join(folder, "music.wav")
     media.write_wave(capture_wave, captured)
     media.write_wave(music_wave, music)
-    found = subprocess.run([context.matcher, capture_wave, music_wave, "1.0", "2.0", "3.0", "6.0"],
-                           stdout=subprocess.PIPE, check=True).stdout.decode().split()
-    offset = int(found[1])
+    # Two seconds of the track from its second second, searched for from 3 s to 6 s of recording.
+    offset, score = Matcher({"music": music_wave}).find(capture_wave, "music", 1.0, 2.0, (3.0, 6.0))
     expected = first_sample(handover, FPS)
     print("main track found at sample %d (score %s); the handover frame %d starts at sample %d: offset %d"
-          % (offset, found[3], handover, expected, offset - expected))
+          % (offset, score, handover, expected, offset - expected))
     assert offset == expected
     check_stereo_track(captured, media.samples(os.path.join(context.assets, "intro.flac")), music, expected)
 
@@ -327,7 +328,7 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    for option in ("--capture", "--matcher", "--assets", "--work"):
+    for option in ("--capture", "--assets", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     try:
