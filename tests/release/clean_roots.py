@@ -18,7 +18,6 @@ in a mount namespace of its own, so its mounts vanish with it.
 """
 import argparse
 import glob
-import inspect
 import os
 import shutil
 import subprocess
@@ -117,7 +116,7 @@ def program_root(pid):
         return None
 
 
-def play_show(root, program, work, build):
+def play_show(root, program, work):
     """Runs the harness's whole windowed show with the program started inside the root."""
     from cases import CASES
     from harness.world import World
@@ -134,11 +133,8 @@ def play_show(root, program, work, build):
                         "%s: the program's root is %s, not %s" % (name, program_root(started.process.pid), root))
             return started
 
-    # The harness's sound matcher, where it is a program of its own.
-    matcher = [os.path.join(build, "tests", "e2e", "e2e-audio-match")] \
-        if "matcher" in inspect.signature(World.__init__).parameters else []
     started = time.monotonic()
-    with RootWorld(CASE, program, *matcher, os.path.join(SOURCE, "assets"), work) as world:
+    with RootWorld(CASE, program, os.path.join(SOURCE, "assets"), work) as world:
         try:
             CASES[CASE](world)
         except AssertionError as problem:
@@ -166,7 +162,7 @@ def archive_root(args, root, work):
     print(ldd, flush=True)
     if "not found" in ldd:
         raise RuntimeError("inside the root, ldd finds libraries missing")
-    status, seconds = play_show(root, program, work, args.build)
+    status, seconds = play_show(root, program, work)
     say("archive: the show from /opt/%s %s in %.1f s" % (folder, "passed" if status == 0 else "FAILED", seconds))
     return status
 
@@ -205,7 +201,7 @@ def deb_root(args, root, work):
     command = menu_exec(root).split()
     if len(command) != 1:
         raise RuntimeError("the Exec line %r takes arguments the show does not read" % command)
-    status, seconds = play_show(root, command[0], work, args.build)
+    status, seconds = play_show(root, command[0], work)
     say("deb: the show from the menu entry's Exec=%s %s in %.1f s" % (command[0], "passed" if status == 0 else "FAILED", seconds))
 
     in_root(root, "apt-get", "remove", "-y", "-q", "quorel-invitation", capture=True)
