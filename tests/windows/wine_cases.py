@@ -10,10 +10,11 @@ bridge, which hands it the address with a slash appended.
 import re
 import time
 
-from harness import pictures, screen, sound
-from harness.show import TITLE, WEB_PAGE
+from harness import pictures, screen
+from harness.show import WEB_PAGE
 
-from cases.common import expect_not_stretched, expect_quiet, grab_moment, prompt_window, quit_with_escape, show_canvas
+from cases.common import prompt_window, quit_with_escape, show_canvas
+from cases.timeline import whole_show
 
 WINE = ("wine",)
 WINE_WEB_PAGE = WEB_PAGE + "/"      # as Wine's browser bridge passes the address on
@@ -66,52 +67,12 @@ def prompt(world):
     quit_with_escape(world, run)
 
 
-def wait_for_opener(run, timeout):
-    deadline = time.monotonic() + timeout
-    while not run.opener_calls() and time.monotonic() < deadline:
-        time.sleep(0.05)
-    time.sleep(0.5)                 # a second call would come within this
-    return run.opener_calls()
-
-
-def whole_show(world, key):
-    """The answer, every moment of the timeline by screenshot, the sound with the handover 4.0 s
-    into the intro, and F on the information screen reaching the opener once."""
-    mode = "fullscreen" if key == "y" else "windowed"
-    run = start(world, mode)
-    window, canvas, fullscreen = answer(world, run, key)
-    run.start_sound_clock()
-    for moment in pictures.TIMELINE:
-        if grab_moment(world, run, canvas, moment, freeze=True) and fullscreen and moment.name == "information":
-            expect_not_stretched(world, run, canvas, moment.name)
-
-    run.press("f")
-    if fullscreen:
-        status = run.wait_exit(OPENER_WAIT)
-        world.expect(status == 0, "%s: exit status %s after F" % (run.name, status))
-        calls = wait_for_opener(run, OPENER_WAIT)
-        world.expect(calls == [("0", WINE_WEB_PAGE)],
-                     "%s: opener calls %s, expected one with %s after the window closed"
-                     % (run.name, calls, WINE_WEB_PAGE))
-        expect_quiet(world, run)
-    else:
-        calls = wait_for_opener(run, OPENER_WAIT)
-        world.expect(calls == [("1", WINE_WEB_PAGE)],
-                     "%s: opener calls %s, expected one with %s and the window still shown"
-                     % (run.name, calls, WINE_WEB_PAGE))
-        world.expect(run.process.poll() is None, "%s: the program ended after F in a window" % run.name)
-        world.expect(window in world.xserver.find_windows(TITLE), "%s: the window is gone after F" % run.name)
-        world.compare_later(world.grab(run, "information after F"), canvas, pictures.INFORMATION)
-        quit_with_escape(world, run)
-    sound.analyse(world, run)
-
-
 def show_windowed(world):
-    whole_show(world, "n")
+    whole_show(world, "n", start, answer, WINE_WEB_PAGE, OPENER_WAIT)
 
 
 def show_fullscreen(world):
-    whole_show(world, "y")
+    whole_show(world, "y", start, answer, WINE_WEB_PAGE, OPENER_WAIT)
 
 
 CASES = {

@@ -3,17 +3,31 @@ it plays, and the F key on the information screen at the end."""
 import time
 
 from harness import pictures, sound
-from harness.show import WEB_PAGE
+from harness.show import TITLE, WEB_PAGE
 
 from .common import answer, expect_not_stretched, expect_quiet, grab_moment, quit_with_escape
 
 OPENER_WAIT = 5.0       # real seconds for the opener to have run
 
 
-def whole_show(world, key):
+def wait_for_opener(run, timeout):
+    """The opener's calls once the first has come (or the timeout has passed), and a moment
+    more, within which a second call would come."""
+    deadline = time.monotonic() + timeout
+    while not run.opener_calls() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.5)
+    return run.opener_calls()
+
+
+def whole_show(world, key, start=None, answer_prompt=answer, web_page=WEB_PAGE, opener_wait=OPENER_WAIT):
+    """The answer, every moment of the timeline by screenshot, the sound with the handover 4.0 s
+    into the intro, and F on the information screen reaching the opener once. Another form of the
+    program (the Windows one under Wine) passes its own start, answer and the address its opener
+    receives."""
     mode = "fullscreen" if key == "y" else "windowed"
-    run = world.start(mode)
-    window, canvas, fullscreen = answer(world, run, key)
+    run = start(world, mode) if start else world.start(mode)
+    window, canvas, fullscreen = answer_prompt(world, run, key)
     run.start_sound_clock()
     # Each screenshot freezes the program for the moment it takes, so it shows the frame of
     # its moment however busy the machine; the sound, mixed by the frozen program's own
@@ -25,24 +39,19 @@ def whole_show(world, key):
     # F on the information screen: the opener runs once with the web page.
     run.press("f")
     if fullscreen:
-        status = run.wait_exit(OPENER_WAIT)
+        status = run.wait_exit(opener_wait)
         world.expect(status == 0, "%s: exit status %s after F" % (run.name, status))
-        calls = run.opener_calls()
-        world.expect(calls == [("0", WEB_PAGE)],
-                     "%s: opener calls %s, expected one with %s after the window closed" % (run.name, calls, WEB_PAGE))
+        calls = wait_for_opener(run, opener_wait)
+        world.expect(calls == [("0", web_page)],
+                     "%s: opener calls %s, expected one with %s after the window closed" % (run.name, calls, web_page))
         expect_quiet(world, run)
     else:
-        deadline = time.monotonic() + OPENER_WAIT
-        while not run.opener_calls() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.5)
-        calls = run.opener_calls()
-        world.expect(calls == [("1", WEB_PAGE)],
-                     "%s: opener calls %s, expected one with %s and the window still shown" % (run.name, calls, WEB_PAGE))
+        calls = wait_for_opener(run, opener_wait)
+        world.expect(calls == [("1", web_page)],
+                     "%s: opener calls %s, expected one with %s and the window still shown" % (run.name, calls, web_page))
         world.expect(run.process.poll() is None, "%s: the program ended after F in a window" % run.name)
         # The show goes on in the same window.
-        world.expect(window in world.xserver.find_windows("QUOREL 2021 INVITATION"),
-                     "%s: the window is gone after F" % run.name)
+        world.expect(window in world.xserver.find_windows(TITLE), "%s: the window is gone after F" % run.name)
         world.compare_later(world.grab(run, "information after F"), canvas, pictures.INFORMATION)
         quit_with_escape(world, run)
     sound.analyse(world, run)
