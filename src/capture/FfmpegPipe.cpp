@@ -167,11 +167,7 @@ std::uint8_t* FfmpegPipe::freeFrame(std::string& error)
         error = "ffmpeg stopped reading";
         int status = 0;
         stopWriter();
-        if (videoFd >= 0)
-            close(videoFd);
-        if (audioFd >= 0)
-            close(audioFd);
-        videoFd = audioFd = -1;
+        closePipes();
         if (waitForExit(status)) {
             if (WIFEXITED(status))
                 error += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
@@ -312,6 +308,15 @@ void FfmpegPipe::stopWriter()
         writer.join();
 }
 
+void FfmpegPipe::closePipes()
+{
+    if (videoFd >= 0)
+        close(videoFd);
+    if (audioFd >= 0)
+        close(audioFd);
+    videoFd = audioFd = -1;
+}
+
 bool FfmpegPipe::waitForExit(int& status)
 {
     for (;;) {
@@ -372,11 +377,7 @@ bool FfmpegPipe::finish(std::string& error)
         }
     }
     writer.join();
-    if (videoFd >= 0)
-        close(videoFd);
-    if (audioFd >= 0)
-        close(audioFd);
-    videoFd = audioFd = -1;
+    closePipes();
     int status = 0;
     if (!waitForExit(status)) {
         error = "stopped";
@@ -397,11 +398,7 @@ bool FfmpegPipe::finish(std::string& error)
 void FfmpegPipe::abandon()
 {
     stopWriter();
-    if (videoFd >= 0)
-        close(videoFd);
-    if (audioFd >= 0)
-        close(audioFd);
-    videoFd = audioFd = -1;
+    closePipes();
     if (child > 0) {
         kill(child, SIGKILL);
         int status = 0;

@@ -64,6 +64,8 @@ private:
     std::string lastWords(const std::string& what) const;
     bool waitForExit(int& status);
     void stopWriter();
+    // Closes both pipes (ffmpeg sees the end of its inputs); the writer must have stopped.
+    void closePipes();
 
     EncoderSettings settings{};
     pid_t child = -1;
