@@ -11,6 +11,7 @@ from .faults import stderr_text
 
 DEVICE_LOST = "Received context failure"     # OpenAL Soft's report of the daemon gone
 LOST_AT = 8.0                   # show seconds: the main track's fourth second, "N" and "Ja." on screen
+LOST_IN_INTRO_AT = 2.0          # show seconds: "Brint?" and "Ja." on screen, the intro at its groove
 LOST_SPEED = 2                  # the program's clocks after the loss, once the stand-in times the show
 STALL_SPEED = 4
 STALL_AT_BEATS = 30.0           # inside the event's title, about 15 s of show before the track ends
@@ -23,21 +24,32 @@ REST_AFTER_STALL = 15.3 / STALL_SPEED
 POLL = 0.25                     # real seconds between looks at the screen while waiting
 
 
-def device_lost(world):
-    """The PulseAudio daemon killed while the main track plays: the show goes on on its own clock
-    from where the track was, in time, to the information screen."""
+def device_lost(world, name, lost_at, moments):
+    """The PulseAudio daemon killed while a track plays: the show goes on on its own clock from
+    where the track was, in time, to the information screen."""
     world.start_pulse()
-    run = world.start("device-lost", sound="pulse", speed=LOST_SPEED)
+    run = world.start(name, sound="pulse", speed=LOST_SPEED)
     _, canvas, _ = answer(world, run, "n")
     clock = run.start_screen_clock(lambda: canvas)
     clock.change_speed(1)           # the daemon plays at real speed, whatever the program's clocks
-    clock.wait(LOST_AT)
+    clock.wait(lost_at)
     world.pulse.kill()
     clock.change_speed(LOST_SPEED)
-    for name in ("date", "greetings", "information"):
-        grab_moment(world, run, canvas, pictures.MOMENTS[name], freeze=True)
-    world.expect(DEVICE_LOST in stderr_text(run), "device-lost: OpenAL never noticed the daemon go")
+    for moment in moments:
+        grab_moment(world, run, canvas, pictures.MOMENTS[moment], freeze=True)
+    world.expect(DEVICE_LOST in stderr_text(run), "%s: OpenAL never noticed the daemon go" % name)
     quit_with_escape(world, run)
+
+
+def device_lost_in_main_track(world):
+    device_lost(world, "device-lost", LOST_AT, ("date", "greetings", "information"))
+
+
+def device_lost_in_intro(world):
+    """Lost while the question is typed: the intro runs on on the clock, and the main track,
+    started on a device that is gone, is timed by the clock from its first moment."""
+    device_lost(world, "device-lost-intro", LOST_IN_INTRO_AT,
+                ("answer", "first refusal row", "date", "information"))
 
 
 def info_after_catch_up(world, run, canvas, label, within=CATCH_UP):
@@ -82,7 +94,8 @@ def blocking_opener(world):
 
 
 CASES = {
-    "device-lost": device_lost,
+    "device-lost": device_lost_in_main_track,
+    "device-lost-intro": device_lost_in_intro,
     "long-stop": long_stop,
     "blocking-opener": blocking_opener,
 }
