@@ -18,9 +18,10 @@ STALL_AT_BEATS = 30.0           # inside the event's title, about 15 s of show b
 STALL = 20.0                    # show seconds the frame loop stands still: more than the rest
 CATCH_UP = 1.0                  # real seconds for the timeline to reach the information screen
 # After a SIGSTOP, OpenAL's wave writer mixes the time it missed in a burst, faster than real time.
-# A frame that reads the track in the middle of that burst sees a fresh offset, and the clock rightly
-# goes on from there once the burst ends the track: at most the rest of the track, in real seconds.
-REST_AFTER_STALL = 15.3 / STALL_SPEED
+# A frame that reads the track during that burst sees a fresh offset and rightly follows the device
+# from there, so the information screen comes once the device has played the rest of the track.
+# Mostly that is about a second; on a busy machine it was once 8.5 real seconds.
+BURST_ALLOWANCE = 20.0
 POLL = 0.25                     # real seconds between looks at the screen while waiting
 
 
@@ -55,12 +56,13 @@ def device_lost_in_intro(world):
 def info_after_catch_up(world, run, canvas, label, within=CATCH_UP):
     """The information screen at the latest `within` real seconds after the stall, however far the
     show had got; never the state the stall froze."""
-    deadline = time.monotonic() + within
+    resumed = time.monotonic()
     time.sleep(min(CATCH_UP, within))
     shot = world.grab(run, "information after " + label)
-    while screen.check(shot, canvas, pictures.INFORMATION) and time.monotonic() < deadline:
+    while screen.check(shot, canvas, pictures.INFORMATION) and time.monotonic() < resumed + within:
         time.sleep(POLL)
         shot = world.grab(run, "information after " + label)
+    world.note("%s: the screen looked %.2f real seconds after %s" % (run.name, time.monotonic() - resumed, label))
     world.expect(run.process.poll() is None, "%s: the program ended during the stall" % run.name)
     world.compare_now(shot, canvas, pictures.INFORMATION)
 
@@ -75,7 +77,7 @@ def long_stop(world):
     os.kill(run.process.pid, signal.SIGSTOP)
     time.sleep(STALL / STALL_SPEED)
     os.kill(run.process.pid, signal.SIGCONT)
-    info_after_catch_up(world, run, canvas, "the stop", within=CATCH_UP + REST_AFTER_STALL)
+    info_after_catch_up(world, run, canvas, "the stop", within=BURST_ALLOWANCE)
     quit_with_escape(world, run)
 
 
