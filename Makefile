@@ -92,9 +92,12 @@ windows:
 	@SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct) scripts/windows/pack-zip --build $(WIN_SHOW) \
 	  --deps $(WIN_BUILD)/deps --version "$(WIN_VERSION)" --output $(WIN_ZIP)
 
-# Not part of `make test`: it needs Wine, a fresh Wine prefix and a few minutes.
+# Not part of `make test`: it needs Wine, a fresh Wine prefix and a few minutes. The zip's form
+# and the executable's resources are checked first.
 test-windows: windows
 	@scripts/install-deps --test --windows
+	@/usr/bin/python3 tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
+	  --deps $(WIN_BUILD)/deps --source .
 	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
 
 # The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
