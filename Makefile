@@ -101,7 +101,8 @@ test-windows: windows
 	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
 
 # The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
-# its libraries built anew): both must be the same bytes, as must the OpenAL Soft source archives.
+# its libraries built anew, about 2.5 minutes): both must be the same bytes, as must the OpenAL
+# Soft source archives.
 test-windows-reproducible: windows
 	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)

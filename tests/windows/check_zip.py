@@ -56,7 +56,8 @@ def check_entries(checks, archive, source):
     folders = {name.split("/", 1)[0] for name in names}
     checks.expect(len(folders) == 1, "one folder in the zip (found %s)" % sorted(folders))
     checks.expect(names == sorted(names), "entries in sorted order")
-    commit = time.gmtime(last_commit(source))[:6]
+    # A zip entry holds its time in two-second steps.
+    commit = time.gmtime(last_commit(source) // 2 * 2)[:6]
     dates = {info.date_time for info in infos}
     checks.expect(dates == {commit}, "every entry dated by the last commit %s (found %s)"
                   % (commit, sorted(dates)))
