@@ -5,10 +5,9 @@ getting Windows line ends while binaries stay as they are.
 
 usage: test_licences.py
 """
-import importlib.machinery
-import importlib.util
 import os
 import sys
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -18,10 +17,12 @@ import licences  # noqa: E402
 
 
 def load_pack_zip():
-    loader = importlib.machinery.SourceFileLoader("pack_zip", os.path.join(SCRIPTS, "pack-zip"))
-    spec = importlib.util.spec_from_loader("pack_zip", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The packing script as a module (it has no .py name to import it by)."""
+    path = os.path.join(SCRIPTS, "pack-zip")
+    module = types.ModuleType("pack_zip")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 
