@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The Windows zip as a user and a distributor see it, before Wine runs it: one folder of
 sorted entries, each dated by the last commit with mode 644; every text file with Windows line
-ends; README.txt saying to extract first; the licence folder; the executable's resources as
-wrestool lists them (version, manifest, an icon with a 24 pixel image) and the fixed PE time
-stamps. Then the packing again with one library's licence texts taken away: it must fail,
-naming that library, and leave no zip.
+ends; README.txt saying to extract first; the licence folder, with the show's own LICENSE where
+the source tree has one; the executable's resources as wrestool lists them (version, manifest,
+an icon with a 24 pixel image) and the fixed PE time stamps. Then the packing again with one
+library's licence texts taken away: it must fail, naming that library, and leave no zip.
 
 usage: check_zip.py --zip ZIP --build SHOW_DIR --deps DEPS_DIR --source DIR
 """
@@ -74,7 +74,7 @@ def check_entries(checks, archive, source):
             checks.expect(kind in BINARY_KINDS, "%s is a known kind of file" % info.filename)
 
 
-def check_contents(checks, files):
+def check_contents(checks, files, source):
     readme = files.get("README.txt", b"").decode("ascii", "replace").splitlines()
     checks.expect(readme and readme[0].startswith(EXTRACT_FIRST),
                   "README.txt's first line says '%s' (%r)" % (EXTRACT_FIRST, readme[:1]))
@@ -82,6 +82,9 @@ def check_contents(checks, files):
         texts = [name for name in files if name.startswith("LICENSES/%s/" % licence)]
         checks.expect(texts and all(files[name].strip() for name in texts),
                       "LICENSES/%s/ holds its texts (%s)" % (licence, ", ".join(texts) or "none"))
+    if os.path.isfile(os.path.join(source, "LICENSE")):
+        checks.expect("LICENSES/quorel-invitation/LICENSE.txt" in files,
+                      "the show's own LICENSE is in LICENSES/quorel-invitation/")
     for name in (EXECUTABLE, DLL):
         checks.expect(name in files and pe_time_stamp(files[name]) == 0,
                       "%s carries the fixed PE time stamp 0" % name)
@@ -139,7 +142,7 @@ def main():
     with zipfile.ZipFile(args.zip) as archive:
         check_entries(checks, archive, args.source)
         files = {info.filename.split("/", 1)[1]: archive.read(info) for info in archive.infolist()}
-    check_contents(checks, files)
+    check_contents(checks, files, args.source)
     with tempfile.TemporaryDirectory() as work:
         executable = os.path.join(work, EXECUTABLE)
         with open(executable, "wb") as f:
