@@ -8,6 +8,7 @@
 #   make test-release   both packages on fresh Debian 12 roots (root, network, a few minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
+#   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
 #   make pictures       render the README's pictures into docs/pictures/ with quorel-capture
 #   make video          record the show for upload: build/quorel-invitation-1080p60.mp4
 #   make bench-capture  time a lossless capture of the whole show at 1920x1080, 60 fps
@@ -24,15 +25,16 @@ COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
 
 WIN_BUILD  ?= build-windows
 WIN_SHOW    = $(WIN_BUILD)/show
-# The cross build runs the embed tool of the native build, and uses the committed assets.
+# The cross build runs the embed tool and the logo generator of the native build, and uses the
+# committed assets.
 WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
   -DQUOREL_WINDOWS_DEPS=$(abspath $(WIN_BUILD))/deps -DQUOREL_HOST_EMBED=$(abspath $(BUILD))/quorel-embed \
-  -DCMAKE_BUILD_TYPE=Release
+  -DQUOREL_HOST_LOGO=$(abspath $(BUILD))/tools/logo/quorel-logo -DCMAKE_BUILD_TYPE=Release
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize package test-release windows test-windows pictures video \
-  bench-capture
+.PHONY: run test assets bench test-sanitize package test-release windows test-windows \
+  test-windows-reproducible pictures video bench-capture
 
 run:
 	@scripts/install-deps
@@ -79,20 +81,31 @@ test-release:
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --work $(BUILD)/clean-roots
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
+# The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.
 windows:
 	@scripts/install-deps --windows
 	@scripts/windows/build-deps $(WIN_BUILD)
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
-	@$(call COMPILE,$(BUILD),quorel-embed)
-	@[ -f $(WIN_SHOW)/CMakeCache.txt ] || $(call CONFIGURE,$(WIN_SHOW),$(WIN_CONFIGURE))
+	@$(call COMPILE,$(BUILD),quorel-embed quorel-logo)
+	@$(call CONFIGURE,$(WIN_SHOW),$(WIN_CONFIGURE))
 	@$(call COMPILE,$(WIN_SHOW))
-	@scripts/windows/pack-zip --build $(WIN_SHOW) --version "$(WIN_VERSION)" \
-	  --openal-licence $(WIN_BUILD)/deps/share/licenses/openal-soft/COPYING --output $(WIN_ZIP)
+	@SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct) scripts/windows/pack-zip --build $(WIN_SHOW) \
+	  --deps $(WIN_BUILD)/deps --version "$(WIN_VERSION)" --output $(WIN_ZIP)
 
-# Not part of `make test`: it needs Wine, a fresh Wine prefix and a few minutes.
+# Not part of `make test`: it needs Wine, a fresh Wine prefix and a few minutes. The zip's form
+# and the executable's resources are checked first.
 test-windows: windows
 	@scripts/install-deps --test --windows
+	@/usr/bin/python3 tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
+	  --deps $(WIN_BUILD)/deps --source .
 	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+
+# The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
+# its libraries built anew, about 2.5 minutes): both must be the same bytes, as must the OpenAL
+# Soft source archives.
+test-windows-reproducible: windows
+	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
+	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
 
 # The README's pictures: each name with the show time of its frame ("prompt": the Fullscreen?
 # screen). The countdown starts a day before the event, so the information screen reads

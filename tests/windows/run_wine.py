@@ -31,7 +31,7 @@ from harness.xserver import XServer      # noqa: E402
 from wine_cases import CASES             # noqa: E402
 
 EXECUTABLE = "quorel-invitation.exe"
-ZIP_HOLDS = [EXECUTABLE, "OpenAL32.dll", "OpenAL32-COPYING.txt", "file_id.diz"]
+ZIP_HOLDS = [EXECUTABLE, "OpenAL32.dll", "README.txt", "file_id.diz", "LICENSES/openal-soft/COPYING.txt"]
 BOOT_TIMEOUT = 120      # seconds for wineboot to set up a fresh prefix (about 8 s here)
 # The test X servers have no window manager. Wine waits up to two seconds for one to withdraw
 # each window it closes (so every quit would take two seconds) unless its windows are unmanaged.
