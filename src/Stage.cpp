@@ -7,7 +7,7 @@ Stage::Stage(sf::RenderWindow* window)
       musicBuffer(), music(), musicClock()
 {
     std::memset(&event, 0, sizeof event);
-    scene = 1;
+    scene = stateStart;
 }
 
 void Stage::init(bool fullscreenWanted, bool keepWindow)
@@ -19,7 +19,7 @@ void Stage::init(bool fullscreenWanted, bool keepWindow)
 
 bool Stage::isRunning() const
 {
-    if (scene == 0)
+    if (scene == stateStopped)
         return false;
     return window->isOpen();
 }

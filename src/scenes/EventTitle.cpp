@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double helloFrom = 48.0;          // beats: the hello text begins (state 5)
+constexpr double helloFrom = 48.0;          // beats: the hello text begins
 constexpr int nameBeatOffset = 15;          // the first letter shows at beat 16
 constexpr double fixedRainbowFrom = 24.0;   // beats: the name freezes in a rainbow
 constexpr double movingRainbowFrom = 28.0;  // beats: the rainbow moves with the beat
@@ -50,8 +50,8 @@ int dateHue(std::size_t j, double beats)
 // characters per beat, in a moving rainbow. Always drawn last, above the other scenes.
 void Invitation::drawEventTitle()
 {
-    if (scene <= 4 && beats() >= helloFrom)
-        scene = 5;
+    if (scene <= stateEventTitle && beats() >= helloFrom)
+        scene = stateHelloText;
 
     sf::Text text = sceneText(font, textSize);
 

@@ -16,8 +16,8 @@ constexpr float blockY = 200.0f;
 void Invitation::drawGreetings()
 {
     // Only Stopped ends the state: a longer soundtrack keeps the greetings up longer.
-    if (scene <= 7 && musicClock.status(music) == sf::SoundSource::Stopped)
-        scene = 8;
+    if (scene <= stateGreetings && musicClock.status(music) == sf::SoundSource::Stopped)
+        scene = stateInfo;
 
     sf::Text text = sceneText(font, headingSize);
     drawAt(*window, text, headingX, headingY, "GREETINGS");

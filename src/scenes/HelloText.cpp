@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double barsFrom = 51.5;        // beats: the raster bars join in (state 6)
-constexpr double greetingsFrom = 53.5;   // beats: the greetings take over (state 7)
+constexpr double barsFrom = 51.5;        // beats: the raster bars join in
+constexpr double greetingsFrom = 53.5;   // beats: the greetings take over
 constexpr double glitchFrom = 52.0;      // beats: the crawl breaks into the glitch
 constexpr double shakeFrom = 48.0;       // beats: the shake grows from nothing here
 constexpr double crawlStep = 10.0;       // canvas units per frame to the left
@@ -48,10 +48,10 @@ float helloY(std::size_t i, double beats)
 // glitch. The crawl counts frames, not time: it moves once per call.
 void Invitation::drawHelloText()
 {
-    if (scene <= 5 && beats() >= barsFrom) {
-        scene = 6;
-    } else if (scene <= 6 && beats() >= greetingsFrom) {  // one switch per frame, never two
-        scene = 7;
+    if (scene <= stateHelloText && beats() >= barsFrom) {
+        scene = stateRasterBars;
+    } else if (scene <= stateRasterBars && beats() >= greetingsFrom) {  // one switch per frame, never two
+        scene = stateGreetings;
         clearColor = greetingsBlue;  // shows from the next frame on: present clears after display
     }
 

@@ -42,7 +42,7 @@ void Invitation::drawRefusalWords()
 {
     const unsigned bar = refusalBar(beats());
     if (bar > lastRefusalBar) {  // the fourth bar is over: the title takes the stage
-        scene = 4;
+        scene = stateEventTitle;
         return;
     }
 

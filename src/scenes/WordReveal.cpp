@@ -48,15 +48,15 @@ void Invitation::drawWordReveal()
 {
     const auto introSeconds = [this] { return introClock.playingOffset(intro).asSeconds(); };
 
-    if (scene <= 2 && introSeconds() >= handoverAt) {
-        scene = 3;
+    if (scene <= stateWordReveal && introSeconds() >= handoverAt) {
+        scene = stateRefusalWords;
         introClock.stop(intro);  // stop first, so the two tracks never sound together
         musicClock.play(music);
     }
 
     sf::Text text = sceneText(font, textSize);
 
-    if (scene <= 2) {
+    if (scene <= stateWordReveal) {
         for (std::size_t i = 0;; ++i) {
             const int shown = revealedLetters(introSeconds(), questionWord.size());
             if (shown <= static_cast<int>(i))
@@ -65,11 +65,11 @@ void Invitation::drawWordReveal()
             text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t)) : sf::Color::White);
             drawInCell(*window, text, questionWord[i], wordX, letterPitch, i, wordY);
         }
-        if (scene <= 2 && introSeconds() < answerFrom)
+        if (scene <= stateWordReveal && introSeconds() < answerFrom)
             return;
     }
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
-    const int y = (scene <= 2 && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
+    const int y = (scene <= stateWordReveal && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
     drawAt(*window, text, answerX, static_cast<float>(y), beats() > 0.0 ? yesQuestion : yesAnswer);
 }
