@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
@@ -13,13 +14,7 @@ constexpr float introTempo = 140.0f;     // beats per minute of the intro track
 constexpr int lastSixteenth = 15;
 // Letters shown on each sixteenth note of the intro's first four beats.
 constexpr int revealTable[lastSixteenth + 1] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
-
-constexpr unsigned textSize = 30;
-constexpr float letterPitch = 20.0f;     // canvas units between letters, whatever the glyph width
-constexpr float wordX = 100.0f;
-constexpr float wordY = 200.0f;
-constexpr float answerX = 630.0f;
-constexpr int answerRestY = 260;         // canvas y of the answer until the main track plays
+constexpr int answerRestY = static_cast<int>(answerPlace.y);  // until the main track plays
 constexpr double riseStep = 300.0;       // canvas units per ten beats
 
 }  // namespace
@@ -54,7 +49,7 @@ void Invitation::drawWordReveal()
         musicClock.play(music);
     }
 
-    sf::Text text = sceneText(font, textSize);
+    sf::Text text = sceneText(font, questionPlace.size);
 
     if (scene <= stateWordReveal) {
         for (std::size_t i = 0;; ++i) {
@@ -63,7 +58,7 @@ void Invitation::drawWordReveal()
                 break;
             const float t = introSeconds();
             text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t)) : sf::Color::White);
-            drawInCell(*window, text, questionWord[i], wordX, letterPitch, i, wordY);
+            drawInCell(*window, text, questionWord[i], questionPlace.x, questionPlace.pitch, i, questionPlace.y);
         }
         if (scene <= stateWordReveal && introSeconds() < answerFrom)
             return;
@@ -71,5 +66,5 @@ void Invitation::drawWordReveal()
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
     const int y = (scene <= stateWordReveal && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
-    drawAt(*window, text, answerX, static_cast<float>(y), beats() > 0.0 ? yesQuestion : yesAnswer);
+    drawAt(*window, text, answerPlace.x, static_cast<float>(y), beats() > 0.0 ? yesQuestion : yesAnswer);
 }
