@@ -6,19 +6,11 @@
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-#include <ctime>
 #include <sstream>
 
 std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
 {
     return eventTime - nowSeconds;
-}
-
-// The wall clock read in whole seconds since 1970, never as nanoseconds, whose 64-bit count
-// overflows in the year 2262. Truncated: 0.9 seconds before the start still counts as one second.
-std::int64_t wallClockSeconds()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 std::wstring countdownPhrase(std::int64_t remaining)
