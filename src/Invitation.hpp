@@ -14,6 +14,14 @@
 
 // The show object of the show phase: the intro track, the font, every text of the show and the
 // timeline of scenes that runScene plays, one frame per call.
+//
+// Where the operations live: the constructor, with every text, in Invitation.cpp; beats and
+// runScene in Timeline.cpp; each scene in its own file of scenes/ (drawWordReveal in
+// WordReveal.cpp, drawRefusalWords in RefusalWords.cpp, drawHelloText in HelloText.cpp,
+// drawEventTitle in EventTitle.cpp, drawRasterBars in RasterBars.cpp, drawGreetings in
+// Greetings.cpp, drawInfo in Info.cpp), with the arithmetic it draws by (scenes/SceneMath.hpp).
+// The intro is loaded by loadIntro in AssetLoading.cpp, the whole show readied by setUpShow in
+// ShowSetUp.cpp.
 class Invitation : public Stage {
 public:
     explicit Invitation(sf::RenderWindow* window);

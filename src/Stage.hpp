@@ -29,6 +29,10 @@ enum TimelineState : std::int32_t {
 // The base of both show objects: the window they draw into, the letterboxed view of the 800 x 600
 // canvas, the timeline's state and the main soundtrack. Fields are public: the scenes and the
 // entry point read and write them directly.
+//
+// Where the operations live: the constructor, init, isRunning, present and setTitle in Stage.cpp;
+// loadMusic in AssetLoading.cpp; createWindow in window/CreateWindow.cpp; getLetterboxView in
+// window/LetterboxView.cpp; handleEvents in window/HandleEvents.cpp.
 class Stage {
 public:
     explicit Stage(sf::RenderWindow* window);

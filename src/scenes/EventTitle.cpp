@@ -51,6 +51,9 @@ void Invitation::drawEventTitle()
 
     sf::Text text = sceneText(font, namePlace.size);  // the date's size too
 
+    // The letter count is read afresh before every letter, from the beat clock of that moment: the
+    // track plays on while the frame is drawn, so a letter whose beat falls mid-frame already
+    // shows in it, as does the date's next character below.
     for (std::size_t i = 0;; ++i) {
         if (nameLetters(beats(), eventName.size()) <= static_cast<int>(i))
             break;

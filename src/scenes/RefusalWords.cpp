@@ -49,6 +49,9 @@ void Invitation::drawRefusalWords()
 
     const std::string& word = refusalWords[bar];
     const float y = refusalPlace.y + refusalRowStep * static_cast<float>(bar);
+    // The letter count is read afresh before every letter, from the beat clock of that moment: the
+    // track plays on while the frame is drawn, so a letter whose beat falls mid-frame already
+    // shows in it. The bar stays the one read at the top, as does the word.
     for (std::size_t i = 0;; ++i) {
         const int shown = std::min(refusalCount(bar, beats()), static_cast<int>(word.size()));
         if (shown <= static_cast<int>(i))
