@@ -17,7 +17,8 @@ constexpr double frameBeats = 52.5;  // inside state 6, in the glitch
 
 void heaviestFrame(benchmark::State& state)
 {
-    sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "frame bench", sf::Style::Default);
+    sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "frame bench",
+                            sf::Style::Default);
     Invitation show(&window);
     setUpShow(show, false);
     window.setFramerateLimit(0);  // measure the frame, not the pacing

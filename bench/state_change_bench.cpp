@@ -38,7 +38,8 @@ void stateChanges(benchmark::State& state)
     std::vector<double> slowest;
 
     for (auto _ : state) {
-        sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "state change bench", sf::Style::Default);
+        sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "state change bench",
+                                sf::Style::Default);
         FrameClock frames(framesPerSecond);  // frame n of the show is n / 60 seconds
         Invitation show(&window);
         show.introClock = SoundClock(frames, SoundClock::Mode::Driven);
@@ -57,7 +58,8 @@ void stateChanges(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             show.runScene();
             show.present();
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
             milliseconds.push_back(took.count());
             ++frames.frame;
         }
@@ -66,7 +68,8 @@ void stateChanges(benchmark::State& state)
             if (drawnState[i] == drawnState[i - 1])
                 continue;
             std::vector<double> nearby;
-            for (std::size_t j = i > around ? i - around : 0; j <= std::min(i + around, milliseconds.size() - 1); ++j)
+            for (std::size_t j = i > around ? i - around : 0;
+                 j <= std::min(i + around, milliseconds.size() - 1); ++j)
                 if (j != i && drawnState[j] == drawnState[j > 0 ? j - 1 : 0])
                     nearby.push_back(milliseconds[j]);
             first[drawnState[i]].push_back(milliseconds[i]);
@@ -88,4 +91,9 @@ void stateChanges(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(stateChanges)->ArgName("warm")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(stateChanges)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

@@ -8,7 +8,10 @@ namespace {
 // overflows in the year 2262. Truncated: 0.9 seconds before the start still counts as one second.
 class SystemCalendar final : public Calendar {
 public:
-    std::int64_t unixSeconds() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+    std::int64_t unixSeconds() const override
+    {
+        return static_cast<std::int64_t>(std::time(nullptr));
+    }
 };
 
 }  // namespace

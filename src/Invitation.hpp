@@ -41,7 +41,7 @@ public:
 
     std::int16_t bpm;                         // tempo of the main track, beats per minute
     sf::SoundBuffer introBuffer;
-    sf::Sound intro;                          // declared after its buffer so that it is destroyed first
+    sf::Sound intro;                          // declared after its buffer: destroyed first
     SoundClock introClock;                    // the intro's position, also when no device plays it
     sf::Font font;
     std::array<std::string, 4> refusalWords;
@@ -56,5 +56,5 @@ public:
     std::string creditLine;
     std::int64_t eventTime;                   // Unix time of the event's start
     std::int32_t helloX;                      // canvas x of the hello line's first letter
-    const Calendar* calendar;                 // the countdown's date and time: the system clock live
+    const Calendar* calendar;                 // the countdown's clock: the system's when live
 };

@@ -26,7 +26,7 @@ bool Stage::isRunning() const
 
 void Stage::present()
 {
-    // The clear prepares the next frame, so a clearColor changed while drawing shows one frame later.
+    // The clear prepares the next frame: a clearColor changed while drawing shows a frame later.
     window->display();
     window->clear(clearColor);
     window->setView(view);

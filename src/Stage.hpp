@@ -39,7 +39,7 @@ public:
 
     // Opens (or keeps) the window and decodes the main soundtrack; a failed decode stops the phase.
     void init(bool fullscreen, bool keepWindow);
-    // False once scene is stateStopped, without looking at the window; otherwise whether the window is open.
+    // False once scene is stateStopped, without looking at the window; else whether it is open.
     bool isRunning() const;
     // Ends a frame: show it, clear for the next one with clearColor, apply the view.
     void present();

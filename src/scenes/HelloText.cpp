@@ -56,9 +56,10 @@ float helloY(std::size_t i, double beats)
 // glitch. The crawl counts frames, not time: it moves once per call.
 void Invitation::drawHelloText()
 {
+    // One switch per frame, never two.
     if (scene <= stateHelloText && beats() >= barsFrom) {
         scene = stateRasterBars;
-    } else if (scene <= stateRasterBars && beats() >= greetingsFrom) {  // one switch per frame, never two
+    } else if (scene <= stateRasterBars && beats() >= greetingsFrom) {
         scene = stateGreetings;
         clearColor = greetingsBlue;  // shows from the next frame on: present clears after display
     }
@@ -74,6 +75,7 @@ void Invitation::drawHelloText()
     // which a float holds exactly.
     for (std::size_t i = 0; i < helloText.size(); ++i) {
         text.setFillColor(hsvColor(helloHue(i, beats()), 1.0f, 1.0f));
-        drawInCell(*window, text, helloText[i], static_cast<float>(helloX), letterPitch, i, helloY(i, beats()));
+        drawInCell(*window, text, helloText[i], static_cast<float>(helloX), letterPitch, i,
+                   helloY(i, beats()));
     }
 }

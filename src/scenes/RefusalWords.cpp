@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr unsigned lastRefusalBar = 3;   // bars 0 to 3 of the main track, one word each
+constexpr unsigned lastRefusalBar = 3;  // bars 0 to 3 of the main track, one word each
 constexpr double beatsPerBar = 4.0;
-constexpr double blankFrom = 3.5;        // beats into the bar: its last half beat is blank
+constexpr double blankFrom = 3.5;       // beats into the bar: its last half beat is blank
 
 }  // namespace
 

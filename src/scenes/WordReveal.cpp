@@ -29,7 +29,8 @@ int revealedLetters(float introSeconds, std::size_t wordLength)
 
 std::uint8_t fadeAlpha(float introSeconds)
 {
-    return static_cast<std::uint8_t>(std::max(0, static_cast<int>(255.0f * (handoverAt - introSeconds))));
+    return static_cast<std::uint8_t>(
+        std::max(0, static_cast<int>(255.0f * (handoverAt - introSeconds))));
 }
 
 int answerY(double beats)
@@ -57,14 +58,18 @@ void Invitation::drawWordReveal()
             if (shown <= static_cast<int>(i))
                 break;
             const float t = introSeconds();
-            text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t)) : sf::Color::White);
-            drawInCell(*window, text, questionWord[i], questionPlace.x, questionPlace.pitch, i, questionPlace.y);
+            text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t))
+                                             : sf::Color::White);
+            drawInCell(*window, text, questionWord[i], questionPlace.x, questionPlace.pitch, i,
+                       questionPlace.y);
         }
         if (scene <= stateWordReveal && introSeconds() < answerFrom)
             return;
     }
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
-    const int y = (scene <= stateWordReveal && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
-    drawAt(*window, text, answerPlace.x, static_cast<float>(y), beats() > 0.0 ? yesQuestion : yesAnswer);
+    const int y =
+        (scene <= stateWordReveal && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
+    drawAt(*window, text, answerPlace.x, static_cast<float>(y),
+           beats() > 0.0 ? yesQuestion : yesAnswer);
 }

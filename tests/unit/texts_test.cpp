@@ -73,7 +73,8 @@ public:
     float advance(wchar_t character, unsigned size) const
     {
         FT_Set_Pixel_Sizes(face, 0, size);
-        if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
+        if (FT_Load_Char(face, static_cast<FT_ULong>(character),
+                         FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
             return 0.0f;
         return static_cast<float>(face->glyph->metrics.horiAdvance) / 64.0f;
     }
@@ -115,7 +116,8 @@ std::vector<Placement> placementsOf(const Invitation& show)
     for (std::size_t bar = 0; bar < show.refusalWords.size(); ++bar) {
         TextPlace row = refusalPlace;
         row.y += refusalRowStep * static_cast<float>(bar);
-        placements.push_back({"refusal word", wide(show.refusalWords[bar]), row, row.y, canvasHeight});
+        placements.push_back(
+            {"refusal word", wide(show.refusalWords[bar]), row, row.y, canvasHeight});
     }
     return placements;
 }
@@ -126,7 +128,8 @@ float rightEdge(const ShowFont& font, const TextPlace& place, const std::wstring
     if (line.empty())
         return place.x;
     if (place.pitch > 0.0f)
-        return place.x + place.pitch * static_cast<float>(line.size() - 1) + font.advance(line.back(), place.size);
+        return place.x + place.pitch * static_cast<float>(line.size() - 1) +
+               font.advance(line.back(), place.size);
     float x = place.x;
     for (wchar_t character : line)
         x += font.advance(character, place.size);
@@ -149,10 +152,11 @@ TEST_F(ShowTexts, EveryLineFitsTheCanvasWhereItsScreenDrawsIt)
             EXPECT_LE(right, canvasWidth) << placement.what << ", line " << n + 1 << " at size "
                                           << placement.place.size << " ends at x " << right;
         }
-        const float bottom =
-            placement.top + font.lineSpacing(placement.place.size) * static_cast<float>(lines.size());
-        EXPECT_LE(bottom, placement.bottom) << placement.what << ": " << lines.size() << " lines at size "
-                                            << placement.place.size << " reach down to y " << bottom;
+        const float bottom = placement.top + font.lineSpacing(placement.place.size) *
+                                                 static_cast<float>(lines.size());
+        EXPECT_LE(bottom, placement.bottom)
+            << placement.what << ": " << lines.size() << " lines at size " << placement.place.size
+            << " reach down to y " << bottom;
     }
 }
 
@@ -171,15 +175,16 @@ TEST_F(ShowTexts, FitRuleSeesALineOneCharacterTooLong)
     EXPECT_GT(rightEdge(font, whole, std::wstring(fitsWhole + 1, L'W')), canvasWidth);
 
     const TextPlace cells{30, 100.0f, 0.0f, cellPitch};
-    const std::size_t fitsCells = static_cast<std::size_t>((canvasWidth - cells.x - advance30) / cells.pitch) + 1;
+    const std::size_t fitsCells =
+        static_cast<std::size_t>((canvasWidth - cells.x - advance30) / cells.pitch) + 1;
     EXPECT_LE(rightEdge(font, cells, std::wstring(fitsCells, L'W')), canvasWidth);
     EXPECT_GT(rightEdge(font, cells, std::wstring(fitsCells + 1, L'W')), canvasWidth);
 }
 
 TEST_F(ShowTexts, NarrowTextsArePlainAscii)
 {
-    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion, show.eventDate,
-                                       show.helloText, show.creditLine};
+    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion,
+                                       show.eventDate,    show.helloText, show.creditLine};
     narrow.insert(narrow.end(), show.refusalWords.begin(), show.refusalWords.end());
     for (const std::string& line : linesOf(show.greetingsText))
         narrow.push_back(line);
