@@ -15,7 +15,7 @@ constexpr int lastSixteenth = 15;
 // Letters shown on each sixteenth note of the intro's first four beats.
 constexpr int revealTable[lastSixteenth + 1] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
 constexpr int answerRestY = static_cast<int>(answerPlace.y);  // until the main track plays
-constexpr double riseStep = 300.0;       // canvas units per ten beats
+constexpr double riseStep = 300.0;                            // canvas units per ten beats
 
 }  // namespace
 
