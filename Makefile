@@ -38,16 +38,17 @@ WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
 run:
 	@scripts/install-deps
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD))
 	@$(BUILD)/quorel-invitation
 
-# Configured afresh: a build folder first made by `make run` has not seen the test libraries.
+# Configured afresh with the tests: a build folder first made by `make run` has left them out.
+# A suite that finds no test at all fails.
 test:
 	@scripts/install-deps --test
-	@$(call CONFIGURE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=ON)
 	@$(call COMPILE,$(BUILD))
-	@cd $(BUILD) && ALSOFT_DRIVERS=null $(XVFB) ctest --output-on-failure -j2
+	@cd $(BUILD) && ALSOFT_DRIVERS=null $(XVFB) ctest --output-on-failure --no-tests=error -j2
 
 assets:
 	@scripts/install-deps --test

@@ -1,8 +1,8 @@
 // The heaviest frame: state 6, twelve raster bars, the 282 letters of the glitching hello line
 // and the event's name and date, drawn and presented into an 800 x 600 window.
-#include "AssetLoading.hpp"
 #include "Invitation.hpp"
 #include "ShowConstants.hpp"
+#include "ShowSetUp.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -17,13 +17,11 @@ constexpr double frameBeats = 52.5;  // inside state 6, in the glitch
 
 void heaviestFrame(benchmark::State& state)
 {
-    sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "frame bench", sf::Style::Default);
+    sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight), "frame bench",
+                            sf::Style::Default);
     Invitation show(&window);
-    show.setTitle("frame bench");
-    show.init(false, true);
+    setUpShow(show, false);
     window.setFramerateLimit(0);  // measure the frame, not the pacing
-    if (loadIntro(show))
-        loadFont(show.font);
 
     // The main track parked, paused, at the chosen beat: every frame draws the same state.
     show.musicClock.play(show.music);
@@ -31,11 +29,11 @@ void heaviestFrame(benchmark::State& state)
     show.music.setPlayingOffset(sf::seconds(static_cast<float>(frameBeats * beatSeconds)));
 
     for (auto _ : state) {
-        show.scene = 6;
+        show.scene = stateRasterBars;
         show.runScene();
         show.present();
     }
-    if (show.scene != 6)
+    if (show.scene != stateRasterBars)
         state.SkipWithError("the frame left state 6");
 }
 

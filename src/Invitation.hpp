@@ -14,6 +14,14 @@
 
 // The show object of the show phase: the intro track, the font, every text of the show and the
 // timeline of scenes that runScene plays, one frame per call.
+//
+// Where the operations live: the constructor, with every text, in Invitation.cpp; beats and
+// runScene in Timeline.cpp; each scene in its own file of scenes/ (drawWordReveal in
+// WordReveal.cpp, drawRefusalWords in RefusalWords.cpp, drawHelloText in HelloText.cpp,
+// drawEventTitle in EventTitle.cpp, drawRasterBars in RasterBars.cpp, drawGreetings in
+// Greetings.cpp, drawInfo in Info.cpp), with the arithmetic it draws by (scenes/SceneMath.hpp).
+// The intro is loaded by loadIntro in AssetLoading.cpp, the whole show readied by setUpShow in
+// ShowSetUp.cpp.
 class Invitation : public Stage {
 public:
     explicit Invitation(sf::RenderWindow* window);
@@ -33,7 +41,7 @@ public:
 
     std::int16_t bpm;                         // tempo of the main track, beats per minute
     sf::SoundBuffer introBuffer;
-    sf::Sound intro;                          // declared after its buffer so that it is destroyed first
+    sf::Sound intro;                          // declared after its buffer: destroyed first
     SoundClock introClock;                    // the intro's position, also when no device plays it
     sf::Font font;
     std::array<std::string, 4> refusalWords;
@@ -48,5 +56,5 @@ public:
     std::string creditLine;
     std::int64_t eventTime;                   // Unix time of the event's start
     std::int32_t helloX;                      // canvas x of the hello line's first letter
-    const Calendar* calendar;                 // the countdown's date and time: the system clock live
+    const Calendar* calendar;                 // the countdown's clock: the system's when live
 };

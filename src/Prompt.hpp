@@ -4,7 +4,9 @@
 
 #include <SFML/Graphics/Font.hpp>
 
-// The show object of the prompt phase: asks whether the show is to run in fullscreen.
+// The show object of the prompt phase: asks whether the show is to run in fullscreen. Its
+// constructor is in Prompt.cpp, draw in scenes/PromptScreen.cpp, handleEvent beside the show's
+// keys in window/HandleEvents.cpp, its set-up in ShowSetUp.cpp.
 class Prompt : public Stage {
 public:
     explicit Prompt(sf::RenderWindow* window);

@@ -7,7 +7,7 @@ Stage::Stage(sf::RenderWindow* window)
       musicBuffer(), music(), musicClock()
 {
     std::memset(&event, 0, sizeof event);
-    scene = 1;
+    scene = stateStart;
 }
 
 void Stage::init(bool fullscreenWanted, bool keepWindow)
@@ -19,14 +19,14 @@ void Stage::init(bool fullscreenWanted, bool keepWindow)
 
 bool Stage::isRunning() const
 {
-    if (scene == 0)
+    if (scene == stateStopped)
         return false;
     return window->isOpen();
 }
 
 void Stage::present()
 {
-    // The clear prepares the next frame, so a clearColor changed while drawing shows one frame later.
+    // The clear prepares the next frame: a clearColor changed while drawing shows a frame later.
     window->display();
     window->clear(clearColor);
     window->setView(view);

@@ -12,16 +12,34 @@
 
 #include <cstdint>
 
+// The values of `scene`, the timeline's state. Both phases run while it is not stateStopped; the
+// prompt stays in stateStart until it is answered, the show walks through the others in order.
+enum TimelineState : std::int32_t {
+    stateStopped = 0,       // ends the phase's frame loop: the prompt answered, a track undecoded
+    stateStart = 1,         // the show's first frame: draws nothing, starts the intro
+    stateWordReveal = 2,    // the question word typed on the intro
+    stateRefusalWords = 3,  // the refusal words on the main track's bars, over the word reveal
+    stateEventTitle = 4,    // the event's name and date
+    stateHelloText = 5,     // the hello line crawls in under the title
+    stateRasterBars = 6,    // the raster bars join in, the hello line glitches
+    stateGreetings = 7,     // the greetings on dark blue, until the main track ends
+    stateInfo = 8,          // the information screen and its countdown, until the viewer quits
+};
+
 // The base of both show objects: the window they draw into, the letterboxed view of the 800 x 600
 // canvas, the timeline's state and the main soundtrack. Fields are public: the scenes and the
 // entry point read and write them directly.
+//
+// Where the operations live: the constructor, init, isRunning, present and setTitle in Stage.cpp;
+// loadMusic in AssetLoading.cpp; createWindow in window/CreateWindow.cpp; getLetterboxView in
+// window/LetterboxView.cpp; handleEvents in window/HandleEvents.cpp.
 class Stage {
 public:
     explicit Stage(sf::RenderWindow* window);
 
     // Opens (or keeps) the window and decodes the main soundtrack; a failed decode stops the phase.
     void init(bool fullscreen, bool keepWindow);
-    // False once scene is 0, without looking at the window; otherwise whether the window is open.
+    // False once scene is stateStopped, without looking at the window; else whether it is open.
     bool isRunning() const;
     // Ends a frame: show it, clear for the next one with clearColor, apply the view.
     void present();
@@ -37,7 +55,7 @@ public:
     bool fullscreen;              // set by init from the viewer's answer
     sf::View view;                // 800 x 600 canvas; only the viewport changes after createWindow
     sf::String title;
-    std::int32_t scene;           // timeline state: 1 to 8 while a phase runs, 0 to stop it
+    std::int32_t scene;           // a TimelineState: 1 to 8 while a phase runs, 0 to stop it
     sf::Event event;              // the event last taken from the window
     sf::RenderWindow* window;     // owned by the entry point
     sf::Color clearColor;         // black, dark blue from the greetings on

@@ -14,36 +14,36 @@ double Invitation::beats() const
 void Invitation::runScene()
 {
     switch (scene) {
-    case 1:  // the first frame of the show draws nothing and starts the intro
+    case stateStart:  // the first frame of the show draws nothing and starts the intro
         introClock.play(intro);
-        scene = 2;
+        scene = stateWordReveal;
         break;
-    case 2:
+    case stateWordReveal:
         drawWordReveal();
         break;
-    case 3:
+    case stateRefusalWords:
         drawRefusalWords();
         drawWordReveal();
         break;
-    case 4:
+    case stateEventTitle:
         drawEventTitle();
         break;
-    case 5:
+    case stateHelloText:
         drawHelloText();
         drawEventTitle();
         break;
-    case 6:
+    case stateRasterBars:
         drawRasterBars();
         drawHelloText();
         drawEventTitle();
         break;
-    case 7:
+    case stateGreetings:
         drawGreetings();
         break;
-    case 8:
+    case stateInfo:
         drawInfo();
         break;
-    default:  // 0 stops the show loop; nothing else occurs
+    default:  // stateStopped ends the show loop; nothing else occurs
         break;
     }
 }

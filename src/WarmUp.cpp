@@ -15,8 +15,6 @@ namespace {
 constexpr unsigned characterSizes[] = {14, 18, 20, 30, 40};
 constexpr sf::Uint32 firstPrintable = 0x20;
 constexpr sf::Uint32 lastPrintable = 0x7e;
-constexpr int firstDrawingState = 2;  // state 1 draws nothing and starts the intro
-constexpr int lastState = 8;
 
 // Printable ASCII, which holds every narrow text and the countdown, and the wide texts' others.
 sf::String everyCharacter(const Invitation& show)
@@ -44,13 +42,14 @@ void warmUp(Invitation& show)
         show.window->draw(text, sf::RenderStates::Default);
     }
 
-    // Every state's frame once, as the show draws it: the same shapes and texts in the same order,
-    // which is what the renderer prepares for. Neither track has started, so every clock reads 0
-    // and no scene can start or stop one; what the scenes change is put back.
+    // Every state's frame once, as the show draws it (stateStart draws nothing): the same shapes
+    // and texts in the same order, which is what the renderer prepares for. Neither track has
+    // started, so every clock reads 0 and no scene can start or stop one; what the scenes change
+    // is put back.
     const std::int32_t scene = show.scene;
     const std::int32_t helloX = show.helloX;
     const sf::Color clearColor = show.clearColor;
-    for (int state = firstDrawingState; state <= lastState; ++state) {
+    for (std::int32_t state = stateWordReveal; state <= stateInfo; ++state) {
         show.scene = state;
         show.runScene();
     }

@@ -1,7 +1,7 @@
 // The Quórel invitation: asks "Fullscreen?", then plays the show in the chosen form.
-#include "AssetLoading.hpp"
 #include "Invitation.hpp"
 #include "Prompt.hpp"
+#include "ShowSetUp.hpp"
 #include "StandardStreams.hpp"
 #include "WarmUp.hpp"
 #include "window/DisplayCheck.hpp"
@@ -9,11 +9,9 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <iostream>
-#include <locale>
 
 namespace {
 
-const char* const windowTitle = "QUOREL 2021 INVITATION";
 const char* const programName = "quorel-invitation";
 constexpr int cannotStart = 1;  // exit status when no show could run at all
 
@@ -33,9 +31,7 @@ int main()
     bool fullscreen = false;
     {
         Prompt prompt(&window);
-        prompt.setTitle(sf::String(windowTitle, std::locale()));
-        prompt.init(false, false);
-        loadFont(prompt.font);
+        setUpPrompt(prompt, false);  // opens the prompt's window
 
         // An answer or a close takes effect at the next test: that iteration still draws once.
         while (prompt.isRunning()) {
@@ -51,10 +47,7 @@ int main()
     }  // the prompt and its decoded soundtrack go before the show decodes its own
 
     Invitation show(&window);
-    show.setTitle(sf::String(windowTitle, std::locale()));
-    show.init(fullscreen, !fullscreen);
-    if (loadIntro(show))
-        loadFont(show.font);  // the show's font, as the prompt's above; not without the intro
+    setUpShow(show, fullscreen);
     if (show.scene != 0)
         warmUp(show);  // before the first visible frame, so that no state change stutters
 

@@ -1,5 +1,6 @@
 #include "Invitation.hpp"
 #include "scenes/HsvColor.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
@@ -7,17 +8,12 @@
 
 namespace {
 
-constexpr double helloFrom = 48.0;          // beats: the hello text begins (state 5)
+constexpr double helloFrom = 48.0;          // beats: the hello text begins
 constexpr int nameBeatOffset = 15;          // the first letter shows at beat 16
 constexpr double fixedRainbowFrom = 24.0;   // beats: the name freezes in a rainbow
 constexpr double movingRainbowFrom = 28.0;  // beats: the rainbow moves with the beat
 constexpr double dateFrom = 32.0;           // beats: the date starts, two characters per beat
 constexpr double dateHuePosition = 7.0;     // the date's colours run on from name position 7
-constexpr unsigned textSize = 30;
-constexpr float letterPitch = 20.0f;        // canvas units between characters
-constexpr float nameX = 100.0f;
-constexpr float dateX = 250.0f;             // two and a half cells after the name's last letter
-constexpr float lineY = 400.0f;
 
 }  // namespace
 
@@ -50,18 +46,21 @@ int dateHue(std::size_t j, double beats)
 // characters per beat, in a moving rainbow. Always drawn last, above the other scenes.
 void Invitation::drawEventTitle()
 {
-    if (scene <= 4 && beats() >= helloFrom)
-        scene = 5;
+    if (scene <= stateEventTitle && beats() >= helloFrom)
+        scene = stateHelloText;
 
-    sf::Text text = sceneText(font, textSize);
+    sf::Text text = sceneText(font, namePlace.size);  // the date's size too
 
+    // The letter count is read afresh before every letter, from the beat clock of that moment: the
+    // track plays on while the frame is drawn, so a letter whose beat falls mid-frame already
+    // shows in it, as does the date's next character below.
     for (std::size_t i = 0;; ++i) {
         if (nameLetters(beats(), eventName.size()) <= static_cast<int>(i))
             break;
         // While the name is white its colour is left as it is: the text's default white.
         if (const std::optional<int> hue = nameHue(i, beats()))
             text.setFillColor(hsvColor(*hue, 1.0f, 1.0f));
-        drawInCell(*window, text, eventName[i], nameX, letterPitch, i, lineY);
+        drawInCell(*window, text, eventName[i], namePlace.x, namePlace.pitch, i, namePlace.y);
     }
 
     if (beats() < dateFrom)
@@ -70,6 +69,6 @@ void Invitation::drawEventTitle()
         if (dateLetters(beats(), eventDate.size()) <= static_cast<int>(j))
             break;
         text.setFillColor(hsvColor(dateHue(j, beats()), 1.0f, 1.0f));
-        drawInCell(*window, text, eventDate[j], dateX, letterPitch, j, lineY);
+        drawInCell(*window, text, eventDate[j], datePlace.x, datePlace.pitch, j, datePlace.y);
     }
 }

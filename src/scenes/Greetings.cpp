@@ -1,27 +1,17 @@
 #include "Invitation.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneText.hpp"
-
-namespace {
-
-constexpr unsigned headingSize = 40;
-constexpr float headingX = 250.0f;
-constexpr float headingY = 100.0f;
-constexpr unsigned blockSize = 20;
-constexpr float blockX = 50.0f;
-constexpr float blockY = 200.0f;
-
-}  // namespace
 
 // The greetings, white on dark blue, until the main track has played to its end.
 void Invitation::drawGreetings()
 {
     // Only Stopped ends the state: a longer soundtrack keeps the greetings up longer.
-    if (scene <= 7 && musicClock.status(music) == sf::SoundSource::Stopped)
-        scene = 8;
+    if (scene <= stateGreetings && musicClock.status(music) == sf::SoundSource::Stopped)
+        scene = stateInfo;
 
-    sf::Text text = sceneText(font, headingSize);
-    drawAt(*window, text, headingX, headingY, "GREETINGS");
+    sf::Text text = sceneText(font, greetingsHeadingPlace.size);
+    drawAt(*window, text, greetingsHeadingPlace.x, greetingsHeadingPlace.y, "GREETINGS");
 
-    text.setCharacterSize(blockSize);
-    drawAt(*window, text, blockX, blockY, greetingsText);
+    text.setCharacterSize(greetingsPlace.size);
+    drawAt(*window, text, greetingsPlace.x, greetingsPlace.y, greetingsText);
 }

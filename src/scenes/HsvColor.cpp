@@ -36,7 +36,8 @@ sf::Color hsvColor(int hue, float saturation, float value)
     const float v = clampUnit(value);
 
     const int sector = h / sectorWidth;
-    const float f = static_cast<float>(h) / static_cast<float>(sectorWidth) - static_cast<float>(sector);
+    const float f =
+        static_cast<float>(h) / static_cast<float>(sectorWidth) - static_cast<float>(sector);
 
     const sf::Uint8 V = level(v * channelMax);
     const sf::Uint8 p = level(((1.0f - s) * v) * channelMax);

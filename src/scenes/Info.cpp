@@ -1,37 +1,16 @@
 #include "Invitation.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
 #include <SFML/Graphics/RenderStates.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-#include <ctime>
 #include <sstream>
-
-namespace {
-
-constexpr unsigned headingSize = 40;
-constexpr float headingX = 210.0f;
-constexpr float headingY = 100.0f;
-constexpr unsigned infoSize = 18;
-constexpr float infoX = 50.0f;
-constexpr float infoY = 200.0f;
-constexpr unsigned creditSize = 14;
-constexpr float creditX = 230.0f;
-constexpr float creditY = 580.0f;
-
-}  // namespace
 
 std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
 {
     return eventTime - nowSeconds;
-}
-
-// The wall clock read in whole seconds since 1970, never as nanoseconds, whose 64-bit count
-// overflows in the year 2262. Truncated: 0.9 seconds before the start still counts as one second.
-std::int64_t wallClockSeconds()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 std::wstring countdownPhrase(std::int64_t remaining)
@@ -55,16 +34,16 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
 // The last screen: the invitation with a countdown from the calendar, redrawn every frame.
 void Invitation::drawInfo()
 {
-    sf::Text text = sceneText(font, headingSize);
-    drawAt(*window, text, headingX, headingY, "YOU ARE INVITED");
+    sf::Text text = sceneText(font, infoHeadingPlace.size);
+    drawAt(*window, text, infoHeadingPlace.x, infoHeadingPlace.y, "YOU ARE INVITED");
 
-    text.setCharacterSize(infoSize);
-    text.setPosition(infoX, infoY);
+    text.setCharacterSize(infoPlace.size);
+    text.setPosition(infoPlace.x, infoPlace.y);
     const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
     text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
     window->draw(text, sf::RenderStates::Default);
 
-    text.setCharacterSize(creditSize);
-    drawAt(*window, text, creditX, creditY, creditLine);
+    text.setCharacterSize(creditPlace.size);
+    drawAt(*window, text, creditPlace.x, creditPlace.y, creditLine);
 }

@@ -12,12 +12,13 @@ namespace {
 
 constexpr int firstHue = 1;               // degrees
 constexpr int hueStep = 30;               // degrees between bars: twelve bars
-constexpr int hueEnd = 361;
+constexpr int hueEnd = 361;               // degrees, the first hue past the last bar
+constexpr double huePerRadian = 360.0;    // degrees of hue per radian of a bar's phase
 constexpr double swing = 150.0;           // canvas units either side of the middle
-constexpr double middleY = 200.0;
+constexpr double middleY = 200.0;         // canvas y of the band's middle
 constexpr double phasePerBeat = 100.0;    // radians: the band lands somewhere new each frame
 constexpr float barWidth = canvasWidth;   // the canvas's full width
-constexpr float barHeight = 10.0f;
+constexpr float barHeight = 10.0f;        // canvas units
 
 void drawBar(sf::RenderWindow& window, sf::Color colour, double y)
 {
@@ -29,10 +30,11 @@ void drawBar(sf::RenderWindow& window, sf::Color colour, double y)
 
 }  // namespace
 
-// The hue over 360 enters the sine as radians: neighbouring bars are 1/12 radian apart.
+// The hue enters the sine as a phase of a radian per 360 degrees: neighbouring bars are 1/12
+// radian apart, so the band stays together while the beat throws it about.
 double barTop(int hue, double beats)
 {
-    return std::sin(hue / 360.0 + beats * phasePerBeat) * swing + middleY;
+    return std::sin(hue / huePerRadian + beats * phasePerBeat) * swing + middleY;
 }
 
 // A flickering band of twelve rainbow bars behind the glitching hello text.

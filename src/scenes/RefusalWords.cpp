@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
@@ -8,14 +9,9 @@
 
 namespace {
 
-constexpr unsigned lastRefusalBar = 3;   // bars 0 to 3 of the main track, one word each
+constexpr unsigned lastRefusalBar = 3;  // bars 0 to 3 of the main track, one word each
 constexpr double beatsPerBar = 4.0;
-constexpr double blankFrom = 3.5;        // beats into the bar: its last half beat is blank
-constexpr unsigned textSize = 30;
-constexpr float letterPitch = 20.0f;     // canvas units between letters
-constexpr float wordX = 100.0f;
-constexpr float firstRowY = 300.0f;      // canvas y of bar 0's word
-constexpr float rowStep = 20.0f;         // each bar's word a row lower
+constexpr double blankFrom = 3.5;       // beats into the bar: its last half beat is blank
 
 }  // namespace
 
@@ -42,21 +38,24 @@ void Invitation::drawRefusalWords()
 {
     const unsigned bar = refusalBar(beats());
     if (bar > lastRefusalBar) {  // the fourth bar is over: the title takes the stage
-        scene = 4;
+        scene = stateEventTitle;
         return;
     }
 
-    sf::Text text = sceneText(font, textSize);  // never coloured: opaque white
+    sf::Text text = sceneText(font, refusalPlace.size);  // never coloured: opaque white
 
     if (refusalBlank(beats()))
         return;
 
     const std::string& word = refusalWords[bar];
-    const float y = firstRowY + rowStep * static_cast<float>(bar);
+    const float y = refusalPlace.y + refusalRowStep * static_cast<float>(bar);
+    // The letter count is read afresh before every letter, from the beat clock of that moment: the
+    // track plays on while the frame is drawn, so a letter whose beat falls mid-frame already
+    // shows in it. The bar stays the one read at the top, as does the word.
     for (std::size_t i = 0;; ++i) {
         const int shown = std::min(refusalCount(bar, beats()), static_cast<int>(word.size()));
         if (shown <= static_cast<int>(i))
             break;
-        drawInCell(*window, text, word[i], wordX, letterPitch, i, y);
+        drawInCell(*window, text, word[i], refusalPlace.x, refusalPlace.pitch, i, y);
     }
 }

@@ -39,10 +39,8 @@ int dateHue(std::size_t j, double beats);
 // Raster bars: canvas y of the top of the bar of this hue.
 double barTop(int hue, double beats);
 
-// Information screen: the wall clock in whole seconds since 1970 (a fraction never counts),
-// the seconds from then to the event's start, the countdown phrase for them, and the text with
-// the phrase in place of its first "%s".
-std::int64_t wallClockSeconds();
+// Information screen: the seconds from now to the event's start, the countdown phrase for them,
+// and the text with the phrase in place of its first "%s".
 std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds);
 std::wstring countdownPhrase(std::int64_t remaining);
 std::wstring withCountdown(std::wstring text, const std::wstring& phrase);

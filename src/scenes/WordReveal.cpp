@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
@@ -13,14 +14,8 @@ constexpr float introTempo = 140.0f;     // beats per minute of the intro track
 constexpr int lastSixteenth = 15;
 // Letters shown on each sixteenth note of the intro's first four beats.
 constexpr int revealTable[lastSixteenth + 1] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
-
-constexpr unsigned textSize = 30;
-constexpr float letterPitch = 20.0f;     // canvas units between letters, whatever the glyph width
-constexpr float wordX = 100.0f;
-constexpr float wordY = 200.0f;
-constexpr float answerX = 630.0f;
-constexpr int answerRestY = 260;         // canvas y of the answer until the main track plays
-constexpr double riseStep = 300.0;       // canvas units per ten beats
+constexpr int answerRestY = static_cast<int>(answerPlace.y);  // until the main track plays
+constexpr double riseStep = 300.0;                            // canvas units per ten beats
 
 }  // namespace
 
@@ -34,7 +29,8 @@ int revealedLetters(float introSeconds, std::size_t wordLength)
 
 std::uint8_t fadeAlpha(float introSeconds)
 {
-    return static_cast<std::uint8_t>(std::max(0, static_cast<int>(255.0f * (handoverAt - introSeconds))));
+    return static_cast<std::uint8_t>(
+        std::max(0, static_cast<int>(255.0f * (handoverAt - introSeconds))));
 }
 
 int answerY(double beats)
@@ -48,28 +44,32 @@ void Invitation::drawWordReveal()
 {
     const auto introSeconds = [this] { return introClock.playingOffset(intro).asSeconds(); };
 
-    if (scene <= 2 && introSeconds() >= handoverAt) {
-        scene = 3;
+    if (scene <= stateWordReveal && introSeconds() >= handoverAt) {
+        scene = stateRefusalWords;
         introClock.stop(intro);  // stop first, so the two tracks never sound together
         musicClock.play(music);
     }
 
-    sf::Text text = sceneText(font, textSize);
+    sf::Text text = sceneText(font, questionPlace.size);
 
-    if (scene <= 2) {
+    if (scene <= stateWordReveal) {
         for (std::size_t i = 0;; ++i) {
             const int shown = revealedLetters(introSeconds(), questionWord.size());
             if (shown <= static_cast<int>(i))
                 break;
             const float t = introSeconds();
-            text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t)) : sf::Color::White);
-            drawInCell(*window, text, questionWord[i], wordX, letterPitch, i, wordY);
+            text.setFillColor(t >= fadeStart ? sf::Color(255, 255, 255, fadeAlpha(t))
+                                             : sf::Color::White);
+            drawInCell(*window, text, questionWord[i], questionPlace.x, questionPlace.pitch, i,
+                       questionPlace.y);
         }
-        if (scene <= 2 && introSeconds() < answerFrom)
+        if (scene <= stateWordReveal && introSeconds() < answerFrom)
             return;
     }
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
-    const int y = (scene <= 2 && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
-    drawAt(*window, text, answerX, static_cast<float>(y), beats() > 0.0 ? yesQuestion : yesAnswer);
+    const int y =
+        (scene <= stateWordReveal && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
+    drawAt(*window, text, answerPlace.x, static_cast<float>(y),
+           beats() > 0.0 ? yesQuestion : yesAnswer);
 }

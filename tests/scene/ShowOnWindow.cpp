@@ -1,6 +1,6 @@
 #include "ShowOnWindow.hpp"
 
-#include "AssetLoading.hpp"
+#include "ShowSetUp.hpp"
 
 #include <SFML/Graphics/Texture.hpp>
 
@@ -11,14 +11,11 @@ ShowOnWindow::ShowOnWindow(unsigned width, unsigned height, bool paced)
     : window(sf::VideoMode(width, height), "scene test", sf::Style::Default), show(&window)
 {
     window.setVisible(false);
-    show.setTitle("scene test");
-    show.init(false, true);
+    setUpShow(show, false);
     if (!paced)
         window.setFramerateLimit(0);
     show.view = Stage::getLetterboxView(show.view, static_cast<int>(width), static_cast<int>(height));
     show.window->setView(show.view);
-    if (loadIntro(show))
-        loadFont(show.font);
 }
 
 void ShowOnWindow::seekSample(SoundClock& clock, sf::Sound& sound, std::uint64_t sample)

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-// A show built on a hidden window as the entry point builds it (init keeps the open window, then
-// the intro and the font), unpaced unless asked, letterboxed for the window's size.
+// A show set up by setUpShow, as after a "no" at the prompt (the open hidden window kept), unpaced
+// unless asked, letterboxed for the window's size.
 struct ShowOnWindow {
     explicit ShowOnWindow(unsigned width = canvasWidth, unsigned height = canvasHeight,
                           bool paced = false);

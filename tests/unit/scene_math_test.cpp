@@ -1,5 +1,6 @@
 // The scenes' arithmetic against the show's worked values: letter counts, moves, tops, hues and
 // the countdown.
+#include "Calendar.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
@@ -166,7 +167,7 @@ TEST(Countdown, CountsWholeSecondsToTheStart)
 TEST(Countdown, ReadsTheWallClockInWholeSeconds)
 {
     const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
-    const std::int64_t now = wallClockSeconds();
+    const std::int64_t now = systemCalendar().unixSeconds();
     EXPECT_GE(now, before);
     EXPECT_LE(now, before + 1);
 }

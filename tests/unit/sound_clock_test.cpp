@@ -84,7 +84,8 @@ TEST_F(SoundClockRules, AStaleReportAfterAStallDoesNotHoldTheShowBack)
     playFrom(sf::milliseconds(1500));
     EXPECT_EQ(clock.playingOffset(sound), sf::milliseconds(1500));
     time.time += sf::seconds(20);  // stopped; the first read after it finds the mixer not yet moved
-    EXPECT_EQ(clock.playingOffset(sound), sf::milliseconds(1500)) << "the device is still the clock";
+    EXPECT_EQ(clock.playingOffset(sound), sf::milliseconds(1500))
+        << "the device is still the clock";
     sound.stop();  // then the mixer catches up and plays the track out
     EXPECT_EQ(clock.status(sound), sf::SoundSource::Stopped);
     EXPECT_EQ(clock.playingOffset(sound), trackLength);

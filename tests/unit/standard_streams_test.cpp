@@ -12,7 +12,8 @@ namespace {
 std::string target(int fd)
 {
     char path[256] = {};
-    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    const ssize_t length =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
@@ -26,12 +27,14 @@ TEST(StandardStreams, ClosedOnesGetDevNull)
         close(0);
         close(2);
         openClosedStandardStreams();
-        const bool held = target(0) == "/dev/null" && target(2) == "/dev/null" && target(1) == output;
+        const bool held =
+            target(0) == "/dev/null" && target(2) == "/dev/null" && target(1) == output;
         _exit(held ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a descriptor was left closed or changed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a descriptor was left closed or changed";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "EmbeddedBlob.hpp"
 #include "Invitation.hpp"
 #include "ShowConstants.hpp"
+#include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "window/WebPage.hpp"
 
@@ -72,7 +73,8 @@ public:
     float advance(wchar_t character, unsigned size) const
     {
         FT_Set_Pixel_Sizes(face, 0, size);
-        if (FT_Load_Char(face, static_cast<FT_ULong>(character), FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
+        if (FT_Load_Char(face, static_cast<FT_ULong>(character),
+                         FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0)
             return 0.0f;
         return static_cast<float>(face->glyph->metrics.horiAdvance) / 64.0f;
     }
@@ -86,52 +88,51 @@ public:
     FT_Face face = nullptr;
 };
 
-constexpr float ownAdvance = 0.0f;   // a text drawn whole: each character moves by its advance
-
-// Where a screen draws a text: its character size, the canvas x of its lines, the pitch of its
-// cells when the scene places one character per cell, and the band of canvas y its lines fill.
+// A text where its screen draws it, and the band of canvas y its lines must stay within.
 struct Placement {
     const char* what;
     std::wstring text;
-    unsigned size;
-    float x;
-    float pitch;
+    TextPlace place;
     float top, bottom;
 };
 
-// Every text of the show but the hello line, which crawls across the canvas on purpose.
+// Every text of the show but the hello line, which crawls across the canvas on purpose, at the
+// places the scenes draw them.
 std::vector<Placement> placementsOf(const Invitation& show)
 {
-    constexpr float wordPitch = 20.0f;   // the typed words, the name and the date
+    constexpr float top = 0.0f;  // the answer rises from its resting row towards the top
     std::vector<Placement> placements = {
-        {"question word", wide(show.questionWord), 30, 100.0f, wordPitch, 200.0f, canvasHeight},
-        {"answer", wide(show.yesAnswer), 30, 630.0f, ownAdvance, 0.0f, canvasHeight},
-        {"answer's echo", wide(show.yesQuestion), 30, 630.0f, ownAdvance, 0.0f, canvasHeight},
-        {"event name", show.eventName, 30, 100.0f, wordPitch, 400.0f, canvasHeight},
-        {"event date", wide(show.eventDate), 30, 250.0f, wordPitch, 400.0f, canvasHeight},
-        {"greetings", wide(show.greetingsText), 20, 50.0f, ownAdvance, 200.0f, canvasHeight},
+        {"question word", wide(show.questionWord), questionPlace, questionPlace.y, canvasHeight},
+        {"answer", wide(show.yesAnswer), answerPlace, top, canvasHeight},
+        {"answer's echo", wide(show.yesQuestion), answerPlace, top, canvasHeight},
+        {"event name", show.eventName, namePlace, namePlace.y, canvasHeight},
+        {"event date", wide(show.eventDate), datePlace, datePlace.y, canvasHeight},
+        {"greetings", wide(show.greetingsText), greetingsPlace, greetingsPlace.y, canvasHeight},
         // The longest countdown a clock after 1970 gives; the text must end above the credit line.
-        {"information", withCountdown(show.infoText, countdownPhrase(show.eventTime)), 18, 50.0f,
-         ownAdvance, 200.0f, 580.0f},
-        {"credit line", wide(show.creditLine), 14, 230.0f, ownAdvance, 580.0f, canvasHeight},
+        {"information", withCountdown(show.infoText, countdownPhrase(show.eventTime)), infoPlace,
+         infoPlace.y, creditPlace.y},
+        {"credit line", wide(show.creditLine), creditPlace, creditPlace.y, canvasHeight},
     };
-    for (std::size_t bar = 0; bar < show.refusalWords.size(); ++bar)
-        placements.push_back({"refusal word", wide(show.refusalWords[bar]), 30, 100.0f, wordPitch,
-                              300.0f + 20.0f * static_cast<float>(bar), canvasHeight});
+    for (std::size_t bar = 0; bar < show.refusalWords.size(); ++bar) {
+        TextPlace row = refusalPlace;
+        row.y += refusalRowStep * static_cast<float>(bar);
+        placements.push_back(
+            {"refusal word", wide(show.refusalWords[bar]), row, row.y, canvasHeight});
+    }
     return placements;
 }
 
 // The canvas x at which a line's last character ends.
-float rightEdge(const ShowFont& font, const Placement& placement, const std::wstring& line)
+float rightEdge(const ShowFont& font, const TextPlace& place, const std::wstring& line)
 {
     if (line.empty())
-        return placement.x;
-    if (placement.pitch > 0.0f)
-        return placement.x + placement.pitch * static_cast<float>(line.size() - 1) +
-               font.advance(line.back(), placement.size);
-    float x = placement.x;
+        return place.x;
+    if (place.pitch > 0.0f)
+        return place.x + place.pitch * static_cast<float>(line.size() - 1) +
+               font.advance(line.back(), place.size);
+    float x = place.x;
     for (wchar_t character : line)
-        x += font.advance(character, placement.size);
+        x += font.advance(character, place.size);
     return x;
 }
 
@@ -147,13 +148,15 @@ TEST_F(ShowTexts, EveryLineFitsTheCanvasWhereItsScreenDrawsIt)
     for (const Placement& placement : placementsOf(show)) {
         const std::vector<std::wstring> lines = linesOf(placement.text);
         for (std::size_t n = 0; n < lines.size(); ++n) {
-            const float right = rightEdge(font, placement, lines[n]);
+            const float right = rightEdge(font, placement.place, lines[n]);
             EXPECT_LE(right, canvasWidth) << placement.what << ", line " << n + 1 << " at size "
-                                          << placement.size << " ends at x " << right;
+                                          << placement.place.size << " ends at x " << right;
         }
-        const float bottom = placement.top + font.lineSpacing(placement.size) * static_cast<float>(lines.size());
-        EXPECT_LE(bottom, placement.bottom) << placement.what << ": " << lines.size() << " lines at size "
-                                            << placement.size << " reach down to y " << bottom;
+        const float bottom = placement.top + font.lineSpacing(placement.place.size) *
+                                                 static_cast<float>(lines.size());
+        EXPECT_LE(bottom, placement.bottom)
+            << placement.what << ": " << lines.size() << " lines at size " << placement.place.size
+            << " reach down to y " << bottom;
     }
 }
 
@@ -166,21 +169,22 @@ TEST_F(ShowTexts, FitRuleSeesALineOneCharacterTooLong)
     ASSERT_GT(advance20, 0.0f);
     ASSERT_GT(advance30, 0.0f);
 
-    const Placement whole{"block", L"", 20, 50.0f, ownAdvance, 0.0f, canvasHeight};
+    const TextPlace whole{20, 50.0f, 0.0f, drawnWhole};
     const std::size_t fitsWhole = static_cast<std::size_t>((canvasWidth - whole.x) / advance20);
     EXPECT_LE(rightEdge(font, whole, std::wstring(fitsWhole, L'W')), canvasWidth);
     EXPECT_GT(rightEdge(font, whole, std::wstring(fitsWhole + 1, L'W')), canvasWidth);
 
-    const Placement cells{"row", L"", 30, 100.0f, 20.0f, 0.0f, canvasHeight};
-    const std::size_t fitsCells = static_cast<std::size_t>((canvasWidth - cells.x - advance30) / cells.pitch) + 1;
+    const TextPlace cells{30, 100.0f, 0.0f, cellPitch};
+    const std::size_t fitsCells =
+        static_cast<std::size_t>((canvasWidth - cells.x - advance30) / cells.pitch) + 1;
     EXPECT_LE(rightEdge(font, cells, std::wstring(fitsCells, L'W')), canvasWidth);
     EXPECT_GT(rightEdge(font, cells, std::wstring(fitsCells + 1, L'W')), canvasWidth);
 }
 
 TEST_F(ShowTexts, NarrowTextsArePlainAscii)
 {
-    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion, show.eventDate,
-                                       show.helloText, show.creditLine};
+    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion,
+                                       show.eventDate,    show.helloText, show.creditLine};
     narrow.insert(narrow.end(), show.refusalWords.begin(), show.refusalWords.end());
     for (const std::string& line : linesOf(show.greetingsText))
         narrow.push_back(line);
