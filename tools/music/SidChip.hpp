@@ -41,10 +41,12 @@ constexpr std::uint8_t sawBit      = 0x20;
 constexpr std::uint8_t pulseBit    = 0x40;
 constexpr std::uint8_t noiseBit    = 0x80;
 
-// The order in which a tick's changes reach the chip: per voice the pitch, the width and the
-// envelope before the control register, so that a gate opens on the new envelope and pitch;
-// then the filter, and the volume last.
+// The order in which a tick's changes reach the chip: per voice the pitch and the width, then
+// the control register, then the envelope; then the filter, and the volume last. The gate opens
+// while the envelope still runs at the hard restart's fastest rate, the rate the attack starts
+// at: written the other way round, a slower release rate set before the gate makes the
+// envelope's rate counter wrap, and the attack starts some 33 ms late.
 constexpr std::array<int, registerCount> writeOrder = {
-    0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 12, 13, 11, 14, 15, 16, 17, 19, 20, 18, 21, 22, 23, 24};
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 }  // namespace music

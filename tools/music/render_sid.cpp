@@ -30,6 +30,10 @@ constexpr double peakLimitDb     = -1.0;  // headroom the track keeps below full
 // by this one fixed gain, the same for every sample, so that the show plays them at the level
 // of its other sounds.
 constexpr double outputGain      = 3.5;
+// The machine's output capacitor: a first-order high-pass at about 7 Hz, which takes away the
+// small steady offset the emulated chip leaves when every voice has died away, so that the
+// tracks' silences are true silences.
+constexpr double dcBlockPole     = 0.999;
 constexpr long   maxFrames       = 44100L * 600;
 constexpr const char* licence    = "CC-BY-4.0";
 constexpr const char* usage      = "usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]\n";
@@ -73,9 +77,11 @@ int main(int argc, char** argv)
     }
 
     int peak = 0;
-    double sumSquares = 0.0;
+    double sumSquares = 0.0, lastIn = render.samples.empty() ? 0.0 : render.samples[0], lastOut = 0.0;
     for (std::int16_t& sample : render.samples) {
-        sample = static_cast<std::int16_t>(std::clamp(std::lround(sample * outputGain), -32768L, 32767L));
+        lastOut = sample - lastIn + dcBlockPole * lastOut;
+        lastIn = sample;
+        sample = static_cast<std::int16_t>(std::clamp(std::lround(lastOut * outputGain), -32768L, 32767L));
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
         sumSquares += static_cast<double>(sample) * sample;
     }
