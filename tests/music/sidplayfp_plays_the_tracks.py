@@ -4,8 +4,12 @@ finds the committed tracks in what it plays: after aligning the two, the first s
 subtune correlate at least 0.99 with the FLAC of that track.
 
 usage: /usr/bin/python3 tests/music/sidplayfp_plays_the_tracks.py [--root DIR]
-sidplayfp takes the chip model from the file's header and picks its own power-on delay, so the
-alignment searches the first two seconds.
+sidplayfp takes the chip model and the clock from the file's header and plays with its own
+defaults; it runs with a HOME of its own, so that no user's settings file changes what it
+plays. Left to itself it waits a random number of cycles after power-on, and the envelopes'
+free-running counters then meet the tune's notes a few cycles apart on every run (correlation
+0.7-0.95 from run to run); it is asked for the renderer's zero delay instead. The alignment
+searches the first two seconds, where the lead-in ends.
 """
 import argparse
 import os
@@ -20,6 +24,7 @@ SECONDS = 8
 MAX_LAG_S = 2.0
 RATE = 44100
 MIN_CORRELATION = 0.99
+POWER_ON_DELAY = 0  # cycles, as the renderer plays
 TRACKS = [("assets/intro.flac", 1), ("assets/music.flac", 2)]
 
 
@@ -49,12 +54,16 @@ def without_offset(x, pole=0.999):
 
 
 def aligned_correlation(played, track):
-    """The best correlation of `track` against `played` shifted by up to MAX_LAG_S, and the lag."""
-    size = 1 << int(np.ceil(np.log2(len(played) + len(track))))
-    cross = np.fft.irfft(np.fft.rfft(played, size) * np.conj(np.fft.rfft(track, size)), size)
+    """The correlation of `track` with `played` from the lag (up to MAX_LAG_S) where the two
+    match best, and the lag. The renderer takes the chip's offset away from the song's first
+    tick on, so the player's output gets the same high-pass from the same sample before the
+    two are compared; the lag itself is found on both signals without their offsets."""
+    a, b = without_offset(played), without_offset(track)
+    size = 1 << int(np.ceil(np.log2(len(a) + len(b))))
+    cross = np.fft.irfft(np.fft.rfft(a, size) * np.conj(np.fft.rfft(b, size)), size)
     lag = int(np.argmax(np.abs(cross[:int(MAX_LAG_S * RATE)])))
     length = min(len(played) - lag, len(track))
-    a, b = played[lag:lag + length], track[:length]
+    a, b = without_offset(played[lag:lag + length]), track[:length]
     a, b = a - a.mean(), b - b.mean()
     return float(np.dot(a, b) / np.sqrt(np.dot(a, a) * np.dot(b, b))), lag
 
@@ -67,10 +76,11 @@ def main():
     tune = os.path.join(args.root, "assets/quorel.sid")
     failures = 0
     with tempfile.TemporaryDirectory() as scratch:
+        env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
         for track, subtune in TRACKS:
             out = os.path.join(scratch, f"subtune{subtune}.wav")
-            played = subprocess.run(["sidplayfp", "-q", f"-o{subtune}", f"-t{SECONDS + 2}", "-m", f"-w{out}", tune],
-                                    capture_output=True, text=True)
+            played = subprocess.run(["sidplayfp", "-q", f"--delay={POWER_ON_DELAY}", f"-o{subtune}", f"-t{SECONDS + 2}",
+                                     "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)
             if played.returncode != 0 or not os.path.exists(out):
                 print(f"sidplayfp_plays_the_tracks: sidplayfp failed on subtune {subtune}: {played.stderr.strip()}",
                       file=sys.stderr)
@@ -79,8 +89,7 @@ def main():
             if rate != RATE:
                 print(f"sidplayfp_plays_the_tracks: sidplayfp wrote {rate} Hz, not {RATE}", file=sys.stderr)
                 return 2
-            correlation, lag = aligned_correlation(without_offset(samples),
-                                                   without_offset(flac_mono(os.path.join(args.root, track), SECONDS * RATE)))
+            correlation, lag = aligned_correlation(samples, flac_mono(os.path.join(args.root, track), SECONDS * RATE))
             ok = correlation >= MIN_CORRELATION
             failures += not ok
             print(f"  subtune {subtune} against {track}: correlation {correlation:.4f} after {lag / RATE * 1000:.1f} ms"

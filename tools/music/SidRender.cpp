@@ -19,6 +19,11 @@ namespace {
 // Without a fixed delay the engine waits a random number of cycles after power-on and no two
 // renders agree.
 constexpr std::uint_least16_t powerOnDelay = 0;
+// The filter curves Debian's sidplayfp player sets when its settings file leaves them empty,
+// named here so that the tracks are what that player plays of the tune (the test that plays
+// the tune through sidplayfp asks for the same zero power-on delay).
+constexpr double filterCurve6581 = 0.5;
+constexpr double filterCurve8580 = 0.5;
 // The engine overruns its own buffers when asked again and again for fewer samples than one
 // step of its emulation makes (about 224); it is asked for this many at a time, and for fewer
 // only once, at the end.
@@ -37,6 +42,8 @@ public:
             return;
         }
         chips.filter(true);
+        chips.filter6581Curve(filterCurve6581);
+        chips.filter8580Curve(filterCurve8580);
         SidConfig config = engine.config();
         config.frequency = sampleRate;
         config.playback = SidConfig::MONO;
