@@ -1,5 +1,5 @@
-// A malformed song is refused by the renderer with the file and line of the fault, and leaves
-// no output file behind, not even a partial one.
+// A malformed song is refused by the sequencer with the file and line of the fault, and leaves
+// no register stream behind, not even a partial one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,7 +20,7 @@ constexpr const char* validStart =
     "pattern ok 4\n"
     "  0 C-4 beep\n"
     "end\n"
-    "track lead ok\n";
+    "voice 1 ok\n";
 
 struct FaultCase {
     const char* name;
@@ -39,18 +39,18 @@ TEST_P(MalformedSong, IsRejectedWithFileAndLineAndNoOutput)
 {
     const FaultCase& fault = GetParam();
     const std::string base = std::string(QUOREL_BINARY_DIR) + "/music-fault-" + fault.name;
-    const std::string song = base + ".song", output = base + ".flac";
+    const std::string song = base + ".song", output = base + ".regs";
     std::ofstream(song) << validStart << fault.lines;
     std::remove(output.c_str());
 
-    const std::string command = std::string("\"") + QUOREL_MUSIC_TOOL + "\" \"" + song + "\" \"" + output + "\" 2>&1";
+    const std::string command = std::string("\"") + QUOREL_SEQUENCER + "\" \"" + song + "\" \"" + output + "\" 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string message;
     for (char buffer[256]; fgets(buffer, sizeof buffer, pipe) != nullptr;) message += buffer;
     const int status = pclose(pipe);
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the renderer accepted it";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the sequencer accepted it";
     EXPECT_NE(message.find(song + ":" + std::to_string(fault.line) + ":"), std::string::npos) << message;
     EXPECT_NE(message.find(fault.reason), std::string::npos) << message;
     EXPECT_FALSE(exists(output)) << "an output file was left";
@@ -65,21 +65,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, MalformedSong,
         FaultCase{"RowOutsidePattern", "pattern p 4\n  3 C-4 beep\n  4 C-4 beep\nend\n", 12,
                   "row 4 is outside pattern 'p' of 4 rows"},
         FaultCase{"NegativeRow", "pattern p 4\n  -1 C-4 beep\nend\n", 11, "outside"},
-        FaultCase{"UnknownWaveform", "instrument bad\n  wave pulse sine\nend\n", 11, "unknown waveform"},
-        FaultCase{"UnknownPattern", "track bass ok nothere\n", 10, "unknown pattern 'nothere'"},
-        FaultCase{"TrackPastTheEnd", "track long ok*100\n", 10, "past the end of the song"},
+        FaultCase{"UnknownWaveform", "instrument bad\n  wave pulse&sine\nend\n", 11, "unknown waveform 'sine'"},
+        // Noise combined with another waveform locks the noise generator up.
+        FaultCase{"NoiseCombined", "instrument bad\n  wave noise&pulse\nend\n", 11, "locks the noise up"},
+        FaultCase{"NibbleTooLarge", "instrument bad\n  adsr 0 16 8 4\nend\n", 11, "'16' is outside 0 to 15"},
+        FaultCase{"HardRestartLongerThanARow", "instrument bad\n  hardrestart 6\nend\n", 12,
+                  "its hard restart must be shorter than a row"},
+        FaultCase{"PulseStartOutsideItsRun", "instrument bad\n  pulse 100 8 512 2048\nend\n", 11,
+                  "the pulse starts outside its run"},
+        FaultCase{"UnknownFilterMode", "pattern f 4\n  0 ... mode notch\nend\n", 11, "unknown filter mode 'notch'"},
+        FaultCase{"CommandMissingValues", "pattern p 4\n  0 C-4 beep arp 3\nend\n", 11,
+                  "command 'arp' takes 2 values"},
+        FaultCase{"UnknownPattern", "voice 2 ok nothere\n", 10, "unknown pattern 'nothere'"},
+        FaultCase{"NoFourthVoice", "voice 4 ok\n", 10, "'4' is outside 1 to 3"},
+        FaultCase{"VoicePastTheEnd", "voice 3 ok*100\n", 10, "voice 3 runs 400 rows, past the end of the song"},
         // An unclosed block is reported at its header, where the missing 'end' begins.
         FaultCase{"UnclosedPattern", "pattern p 4\n  0 C-4 beep\n", 10, "pattern 'p' has no 'end'"},
-        FaultCase{"UnclosedInstrument", "instrument hum\n  adsr 0 4 8 4\n  volume 0.5\n", 10,
+        FaultCase{"UnclosedInstrument", "instrument hum\n  adsr 0 4 8 4\n  filter\n", 10,
                   "instrument 'hum' has no 'end'"},
-        // Mix commands belong to the master track alone, and it plays nothing else.
-        FaultCase{"MixCommandOnAVoice", "pattern crushed 4\n  0 ... crush 4 2\nend\ntrack lead crushed\n", 13,
-                  "pattern 'crushed' has mix commands outside the master track"},
-        FaultCase{"NotesOnTheMaster", "master ok\n", 10, "pattern 'ok' plays notes or voice commands on the master track"},
-        FaultCase{"VoiceCommandOnTheMaster", "pattern louder 4\n  0 ... vol 0.5\nend\nmaster louder\n", 13,
-                  "pattern 'louder' plays notes or voice commands on the master track"},
-        FaultCase{"NotesAndMixCommandsInOnePattern", "pattern both 4\n  0 C-4 beep\n  1 ... clean\nend\n", 12,
-                  "pattern 'both' mixes notes with mix commands"}),
+        // The filter and the volume belong to the chip's list alone, and it plays nothing else.
+        FaultCase{"ChipCommandOnAVoice", "pattern closing 4\n  0 ... cutoff 100 8\nend\nvoice 1 closing\n", 13,
+                  "pattern 'closing' has chip commands on a voice"},
+        FaultCase{"NotesOnTheChip", "chip ok\n", 10, "pattern 'ok' plays notes or voice commands on the chip's list"},
+        FaultCase{"VoiceCommandOnTheChip", "pattern wide 4\n  0 ... pw 2048\nend\nchip wide\n", 13,
+                  "pattern 'wide' plays notes or voice commands on the chip's list"},
+        FaultCase{"NotesAndChipCommandsInOnePattern", "pattern both 4\n  0 C-4 beep\n  1 ... vol 8\nend\n", 12,
+                  "pattern 'both' mixes notes with chip commands"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

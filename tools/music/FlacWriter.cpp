@@ -1,11 +1,11 @@
 #include "FlacWriter.hpp"
 
-#include "ChipConstants.hpp"
+#include "SidChip.hpp"
 
+#include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace music {
@@ -14,35 +14,43 @@ constexpr unsigned channels         = 2;
 constexpr unsigned bitsPerSample    = 16;
 constexpr unsigned compressionLevel = 8;      // the smallest files the encoder makes
 constexpr std::size_t chunkFrames   = 8192;   // frames handed to the encoder per call
-constexpr float fullScale           = 32767.0f;
 }  // namespace
 
-std::vector<std::int16_t> toPcm16(const StereoMix& mix)
+std::vector<std::int16_t> monoToStereo(const std::vector<std::int16_t>& mono)
 {
-    std::vector<std::int16_t> pcm(mix.left.size() * 2);
-    for (std::size_t i = 0; i < mix.left.size(); ++i) {
-        pcm[2 * i] = static_cast<std::int16_t>(std::clamp(std::lround(mix.left[i] * fullScale), -32768L, 32767L));
-        pcm[2 * i + 1] = static_cast<std::int16_t>(std::clamp(std::lround(mix.right[i] * fullScale), -32768L, 32767L));
-    }
-    return pcm;
+    std::vector<std::int16_t> stereo(mono.size() * 2);
+    for (std::size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+    return stereo;
 }
 
-bool writeFlac(const std::vector<std::int16_t>& interleaved, const std::string& path, std::string& error)
+bool writeFlac(const std::vector<std::int16_t>& interleaved, const FlacTags& tags, const std::string& path,
+               std::string& error)
 {
     const std::string partial = path + ".partial";
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-    if (encoder == nullptr) {
+    FLAC__StreamMetadata* comment = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (encoder == nullptr || comment == nullptr) {
         error = "cannot create a FLAC encoder";
+        if (encoder != nullptr) FLAC__stream_encoder_delete(encoder);
+        if (comment != nullptr) FLAC__metadata_object_delete(comment);
         return false;
     }
+    bool ok = true;
+    for (const auto& [name, value] : tags) {
+        FLAC__StreamMetadata_VorbisComment_Entry entry;
+        ok = ok && FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name.c_str(), value.c_str()) &&
+             FLAC__metadata_object_vorbiscomment_append_comment(comment, entry, /*copy=*/false);
+    }
+    FLAC__StreamMetadata* metadata[] = {comment};
     const std::size_t frames = interleaved.size() / channels;
     FLAC__stream_encoder_set_channels(encoder, channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, bitsPerSample);
     FLAC__stream_encoder_set_sample_rate(encoder, sampleRate);
     FLAC__stream_encoder_set_compression_level(encoder, compressionLevel);
     FLAC__stream_encoder_set_total_samples_estimate(encoder, frames);
-    bool ok = FLAC__stream_encoder_init_file(encoder, partial.c_str(), nullptr, nullptr) ==
-              FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    ok = ok && FLAC__stream_encoder_set_metadata(encoder, metadata, 1);
+    ok = ok && FLAC__stream_encoder_init_file(encoder, partial.c_str(), nullptr, nullptr) ==
+                   FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     std::vector<FLAC__int32> chunk(chunkFrames * channels);
     for (std::size_t first = 0; ok && first < frames; first += chunkFrames) {
         const std::size_t count = std::min(chunkFrames, frames - first);
@@ -54,6 +62,7 @@ bool writeFlac(const std::vector<std::int16_t>& interleaved, const std::string& 
     if (!ok) error = std::string("FLAC encoding failed: ") +
                      FLAC__StreamEncoderStateString[FLAC__stream_encoder_get_state(encoder)];
     FLAC__stream_encoder_delete(encoder);
+    FLAC__metadata_object_delete(comment);
     if (ok && std::rename(partial.c_str(), path.c_str()) != 0) {
         error = "cannot rename " + partial + " to " + path;
         ok = false;

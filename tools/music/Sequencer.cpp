@@ -1,8 +1,6 @@
 #include "Sequencer.hpp"
 
-#include "ChipConstants.hpp"
-#include "Filter.hpp"
-#include "Voice.hpp"
+#include "SongParser.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,237 +9,271 @@
 namespace music {
 namespace {
 
-constexpr float dcCutoffHz   = 12.0f;  // the output's offset blocker, far below any bass note
-constexpr long  stutterRamp  = 48;     // samples of fade at each seam of a stuttered slice
-constexpr long  crushRamp    = 220;    // samples (5 ms) over which a crush fades in and out
-constexpr float outputResonance = 0.29f;  // a flat pass band: each stage a Butterworth low pass
-constexpr std::uint32_t voiceSeedBase = 0x2545F491u;  // fixed seeds of the voices' jump generators
+constexpr double referenceNote = 69.0;
+constexpr double referenceHz   = 440.0;
+constexpr double frequencyUnit = 16777216.0;  // the oscillator's 24-bit phase per cycle
+constexpr int    defaultCutoff = 2047;
+constexpr int    fullVolume    = 15;
+constexpr int    lowPass       = 0x10;
 
-// A note or command on the song's own row grid.
-struct Event {
-    long row;
-    const Cell* cell;
-    int transpose;
+// Every row of one order list: the cell playing there (or none) and the transposition.
+struct RowCell {
+    const Cell* cell = nullptr;
+    int transpose = 0;
 };
 
-std::vector<Event> flatten(const Song& song, const Track& track)
+std::vector<RowCell> flatten(const Song& song, const std::vector<OrderEntry>& order, long rows)
 {
-    std::vector<Event> events;
-    long row = 0;
-    for (const OrderEntry& entry : track.order) {
+    std::vector<RowCell> flat(static_cast<std::size_t>(rows));
+    long start = 0;
+    for (const OrderEntry& entry : order) {
         const Pattern& pattern = song.patterns[static_cast<std::size_t>(entry.pattern)];
         for (const Cell& cell : pattern.cells)
-            events.push_back({track.delayRows + row + cell.row, &cell, entry.transpose});
-        row += pattern.length;
+            if (start + cell.row < rows) flat[static_cast<std::size_t>(start + cell.row)] = {&cell, entry.transpose};
+        start += pattern.length;
     }
-    return events;
+    return flat;
 }
 
-void apply(const Song& song, const Event& event, Voice& voice)
+bool hasCommand(const Cell& cell, CommandKind kind)
 {
-    const Cell& cell = *event.cell;
-    int slide = 0;
-    for (const Command& c : cell.commands)
-        if (c.kind == CommandKind::Slide) slide = static_cast<int>(c.args[0]);
-    if (cell.noteKind == Cell::Note::On)
-        voice.noteOn(song.instruments[static_cast<std::size_t>(cell.instrument)], cell.note + event.transpose, slide);
-    if (cell.noteKind == Cell::Note::Off) voice.noteOff();
+    return std::any_of(cell.commands.begin(), cell.commands.end(), [&](const Command& c) { return c.kind == kind; });
+}
+
+// A triangle from -1 to 1 and back over `period` ticks: the vibrato's shape, in exact steps.
+double triangle(long tick, int period)
+{
+    const double phase = static_cast<double>(tick % period) / period;
+    return phase < 0.25 ? 4 * phase : phase < 0.75 ? 2 - 4 * phase : 4 * phase - 4;
+}
+
+struct VoiceState {
+    const Instrument* instrument = nullptr;
+    double pitch = 0;            // semitones, the note with its transposition and slide
+    double slideFrom = 0, slideTo = 0;
+    int    slideTicks = 0, slideDone = 0;
+    long   ticksSinceNote = 0;
+    std::size_t waveIndex = 0;
+    bool   gate = false;
+    int    arpeggio[2] = {0, 0};
+    bool   vibratoOverride = false;
+    double vibratoDepth = 0;
+    int    vibratoPeriod = 0;
+    int    jumpRange = 0;
+    int    pulse = 2048, pulseDirection = 1;
+    const Instrument* pulseRun = nullptr;  // whose pulse run the width follows
+    std::uint32_t random = 1;
+};
+
+// A small linear congruential generator: the glitch's pitch jumps, the same on every render.
+int nextRandom(std::uint32_t& state, int range)
+{
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(2 * range + 1)) - range;
+}
+
+bool samePulseRun(const Instrument& a, const Instrument& b)
+{
+    return a.pulseStart == b.pulseStart && a.pulseSpeed == b.pulseSpeed && a.pulseLow == b.pulseLow &&
+           a.pulseHigh == b.pulseHigh;
+}
+
+void startRow(VoiceState& voice, const Song& song, const RowCell& at)
+{
+    const Cell& cell = *at.cell;
+    if (cell.noteKind == Cell::Note::On) {
+        const Instrument* instrument = &song.instruments[static_cast<std::size_t>(cell.instrument)];
+        const double note = cell.note + at.transpose;
+        const auto slide = std::find_if(cell.commands.begin(), cell.commands.end(),
+                                        [](const Command& c) { return c.kind == CommandKind::Slide; });
+        if (slide != cell.commands.end() && voice.instrument != nullptr) {
+            voice.slideFrom = voice.pitch;
+            voice.slideTo = note;
+            voice.slideTicks = static_cast<int>(slide->args[0]);
+            voice.slideDone = 0;
+        } else {
+            // The pulse width runs on while the voice keeps its pulse run.
+            if (instrument->pulseSet) {
+                if (voice.pulseRun == nullptr || !samePulseRun(*voice.pulseRun, *instrument)) {
+                    voice.pulse = instrument->pulseStart;
+                    voice.pulseDirection = 1;
+                }
+                voice.pulseRun = instrument;
+            }
+            voice.instrument = instrument;
+            voice.pitch = note;
+            voice.slideTicks = 0;
+            voice.ticksSinceNote = 0;
+            voice.waveIndex = 0;
+            voice.gate = true;
+            voice.arpeggio[0] = voice.arpeggio[1] = 0;
+            voice.vibratoOverride = false;
+            voice.jumpRange = 0;
+        }
+    } else if (cell.noteKind == Cell::Note::Off) {
+        voice.gate = false;
+    }
     for (const Command& c : cell.commands) {
         switch (c.kind) {
-        case CommandKind::Volume:   voice.controls.volume = c.args[0]; break;
-        case CommandKind::Vibrato:  voice.controls.vibratoDepth = c.args[0]; voice.controls.vibratoRate = c.args[1]; break;
-        case CommandKind::Arpeggio: voice.setArpeggio(static_cast<int>(c.args[0]), static_cast<int>(c.args[1])); break;
-        case CommandKind::Jump:     voice.controls.jumpRange = static_cast<int>(c.args[0]); break;
-        case CommandKind::Cutoff:   voice.controls.cutoffScale = c.args[0]; break;
-        case CommandKind::Pan:      voice.controls.panSet = true; voice.controls.pan = c.args[0]; break;
+        case CommandKind::Arpeggio:
+            voice.arpeggio[0] = static_cast<int>(c.args[0]);
+            voice.arpeggio[1] = static_cast<int>(c.args[1]);
+            break;
+        case CommandKind::Vibrato:
+            voice.vibratoOverride = true;
+            voice.vibratoDepth = c.args[0];
+            voice.vibratoPeriod = static_cast<int>(c.args[1]);
+            break;
+        case CommandKind::Jump: voice.jumpRange = static_cast<int>(c.args[0]); break;
+        case CommandKind::Width: voice.pulse = static_cast<int>(c.args[0]); break;
         default: break;
         }
     }
 }
 
-// A stretch of the mix that loops its first `slice` samples, from `start` up to `end`.
-struct Stutter {
-    long start, slice, end;
+// The voice's seven registers for this tick; then its state moves on one tick.
+void playTick(VoiceState& voice, bool hardRestart, std::uint8_t* registers)
+{
+    const Instrument* in = voice.instrument;
+    if (in == nullptr) return;
+    const WaveStep& step = in->wave[voice.waveIndex];
+
+    double note = step.fixedPitch ? step.semitones : voice.pitch + step.semitones;
+    if (voice.slideTicks > 0) {
+        const double done = std::min(1.0, static_cast<double>(voice.slideDone) / voice.slideTicks);
+        voice.pitch = voice.slideFrom + (voice.slideTo - voice.slideFrom) * done;
+        note = step.fixedPitch ? step.semitones : voice.pitch + step.semitones;
+        if (++voice.slideDone > voice.slideTicks) voice.slideTicks = 0;
+    }
+    if (!step.fixedPitch) {
+        const int arp = static_cast<int>(voice.ticksSinceNote % 3);
+        if (arp > 0) note += voice.arpeggio[arp - 1];
+        const double depth = voice.vibratoOverride ? voice.vibratoDepth : in->vibratoDepth;
+        const int period = voice.vibratoOverride ? voice.vibratoPeriod : in->vibratoPeriod;
+        const long since = voice.vibratoOverride ? voice.ticksSinceNote : voice.ticksSinceNote - in->vibratoDelay;
+        if (depth > 0 && period >= 2 && since >= 0) note += depth * triangle(since, period);
+        if (voice.jumpRange > 0) note += nextRandom(voice.random, voice.jumpRange);
+    }
+    const int frequency = frequencyValue(note);
+    const bool gateOpen = voice.gate && !hardRestart && (in->gateTicks == 0 || voice.ticksSinceNote < in->gateTicks);
+
+    registers[frequencyLow] = static_cast<std::uint8_t>(frequency & 0xFF);
+    registers[frequencyHigh] = static_cast<std::uint8_t>(frequency >> 8);
+    registers[pulseLow] = static_cast<std::uint8_t>(voice.pulse & 0xFF);
+    registers[pulseHigh] = static_cast<std::uint8_t>(voice.pulse >> 8);
+    registers[control] = static_cast<std::uint8_t>(step.waveform | (gateOpen ? gateBit : 0));
+    registers[attackDecay] = hardRestart ? 0 : in->attackDecay;
+    registers[sustainRelease] = hardRestart ? 0 : in->sustainRelease;
+
+    if (in->pulseSet && in->pulseSpeed != 0) {
+        voice.pulse += in->pulseSpeed * voice.pulseDirection;
+        if (voice.pulse >= in->pulseHigh) voice.pulse = in->pulseHigh, voice.pulseDirection = -1;
+        if (voice.pulse <= in->pulseLow) voice.pulse = in->pulseLow, voice.pulseDirection = 1;
+    }
+    ++voice.ticksSinceNote;
+    if (++voice.waveIndex >= in->wave.size())
+        voice.waveIndex = in->waveLoop >= 0 ? static_cast<std::size_t>(in->waveLoop) : in->wave.size() - 1;
+}
+
+// The filter and the master volume, each value gliding in straight steps.
+struct Glide {
+    double value = 0, from = 0, to = 0;
+    int ticks = 0, done = 0;
+    void set(double target, int over)
+    {
+        from = value;
+        to = target;
+        ticks = over;
+        done = 0;
+        if (over == 0) value = target;
+    }
+    void step()
+    {
+        if (done >= ticks) return;
+        ++done;
+        value = from + (to - from) * done / ticks;
+    }
 };
-// A stretch of the mix crushed to `bits`, each value held for `hold` samples.
-struct Crush {
-    long start, end;
-    int bits, hold;
+
+struct ChipState {
+    Glide cutoff, volume;
+    int resonance = 0, bands = lowPass;
 };
-// The chip's master volume: from `start` the whole mix glides to `target` over `length` samples.
-struct LevelChange {
-    long start, length;
-    float target;
-};
-
-// Multiplies the mix by the master volume, 1 until the first change.
-void applyLevels(const std::vector<LevelChange>& changes, StereoMix& mix)
-{
-    const long frames = static_cast<long>(mix.left.size());
-    float level = 1.0f;
-    long at = 0;
-    for (std::size_t c = 0; c <= changes.size(); ++c) {
-        const long until = c < changes.size() ? std::min(frames, changes[c].start) : frames;
-        for (; at < until; ++at) {
-            mix.left[at] *= level;
-            mix.right[at] *= level;
-        }
-        if (c == changes.size()) break;
-        const LevelChange& change = changes[c];
-        const long end = std::min(frames, change.start + change.length);
-        const float from = level;
-        for (; at < end; ++at) {
-            const float along = static_cast<float>(at - change.start + 1) / static_cast<float>(change.length);
-            const float now = from + (change.target - from) * along;
-            mix.left[at] *= now;
-            mix.right[at] *= now;
-        }
-        level = change.target;
-    }
-}
-
-void applyMixCommands(const Song& song, const std::vector<Event>& events, StereoMix& mix)
-{
-    const long frames = song.frames;
-    std::vector<Stutter> stutters;
-    std::vector<Crush> crushes;
-    std::vector<LevelChange> levels;
-    for (const Event& event : events) {
-        const long at = std::min(frames, rowStart(event.row, song.tempo, song.rowsPerBeat));
-        const long rowLength = rowStart(event.row + 1, song.tempo, song.rowsPerBeat) - at;
-        for (const Command& c : event.cell->commands) {
-            if (c.kind == CommandKind::Level) {
-                const long glideEnd = rowStart(event.row + std::max(0L, long(c.args[1])), song.tempo, song.rowsPerBeat);
-                levels.push_back({at, std::max(1L, std::min(frames, glideEnd) - at), std::clamp(c.args[0], 0.0f, 1.0f)});
-                continue;
-            }
-            // A new stutter ends the last one, a new crush the last crush, `clean` ends both.
-            const bool endsStutter = c.kind != CommandKind::Crush, endsCrush = c.kind != CommandKind::Stutter;
-            if (endsStutter && !stutters.empty() && stutters.back().end == frames) stutters.back().end = at;
-            if (endsCrush && !crushes.empty() && crushes.back().end == frames) crushes.back().end = at;
-            if (c.kind == CommandKind::Stutter)
-                stutters.push_back({at, std::max<long>(2 * stutterRamp, rowLength / std::max(1L, long(c.args[0]))), frames});
-            if (c.kind == CommandKind::Crush)
-                crushes.push_back({at, frames, std::clamp(int(c.args[0]), 1, 16), std::max(1, int(c.args[1]))});
-        }
-    }
-    const StereoMix dry = mix;
-    for (const Stutter& s : stutters) {
-        for (long i = s.start + s.slice; i < s.end; ++i) {
-            const long inSlice = (i - s.start) % s.slice;
-            const long fromEdge = std::min({inSlice, s.slice - inSlice, s.end - i});
-            const float fade = std::min(1.0f, static_cast<float>(fromEdge) / stutterRamp);
-            mix.left[i] = dry.left[s.start + inSlice] * fade;
-            mix.right[i] = dry.right[s.start + inSlice] * fade;
-        }
-        // The live mix comes back in with a short fade.
-        for (long i = s.end; i < std::min(frames, s.end + stutterRamp); ++i) {
-            const float fade = static_cast<float>(i - s.end) / stutterRamp;
-            mix.left[i] *= fade;
-            mix.right[i] *= fade;
-        }
-    }
-    // A crush fades in from the clean mix and back out to it, so that neither edge steps.
-    for (const Crush& c : crushes) {
-        const float steps = static_cast<float>(1 << (c.bits - 1));
-        float heldLeft = 0.0f, heldRight = 0.0f;
-        for (long i = c.start; i < c.end; ++i) {
-            if ((i - c.start) % c.hold == 0) {
-                heldLeft = std::round(mix.left[i] * steps) / steps;
-                heldRight = std::round(mix.right[i] * steps) / steps;
-            }
-            const long fromEdge = std::min(i - c.start, c.end - 1 - i);
-            const float wet = std::min(1.0f, static_cast<float>(fromEdge) / crushRamp);
-            mix.left[i] += (heldLeft - mix.left[i]) * wet;
-            mix.right[i] += (heldRight - mix.right[i]) * wet;
-        }
-    }
-    applyLevels(levels, mix);
-}
-
-// The chip's output stage: two low passes in a row, 24 dB an octave above the cutoff, which
-// takes the fizz off noise and sharp edges the way the real chip never let them through.
-void outputStage(std::vector<float>& channel)
-{
-    Filter first, second;
-    for (float& sample : channel)
-        sample = second.step(first.step(sample, FilterMode::LowPass, outputCutoffHz, outputResonance),
-                             FilterMode::LowPass, outputCutoffHz, outputResonance);
-}
-
-// Where the gate closes before the coming event: `gapTicks` before a note that starts afresh,
-// when the playing instrument asks for a gap; `until`, the event's own sample, otherwise, and
-// also when the gap would swallow all that sounds from `at`.
-long gateGapStart(const Voice& voice, const Event* next, long at, long until)
-{
-    if (next == nullptr || voice.instrument == nullptr || voice.instrument->gapTicks == 0) return until;
-    const Cell& cell = *next->cell;
-    if (cell.noteKind != Cell::Note::On) return until;
-    for (const Command& c : cell.commands)
-        if (c.kind == CommandKind::Slide) return until;
-    const long start = until - static_cast<long>(voice.instrument->gapTicks) * tickSamples;
-    return start > at ? start : until;
-}
-
-// Removes any offset from the output with a gentle one-pole high pass.
-void blockOffset(std::vector<float>& channel)
-{
-    const float coefficient = 1.0f - 6.2831853f * dcCutoffHz / sampleRate;
-    float lastIn = 0.0f, lastOut = 0.0f;
-    for (float& sample : channel) {
-        const float out = sample - lastIn + coefficient * lastOut;
-        lastIn = sample;
-        lastOut = out;
-        sample = out;
-    }
-}
 
 }  // namespace
 
-long rowStart(long row, int tempo, int rowsPerBeat)
+int timerCycles(const Song& song)
 {
-    const std::int64_t numerator = std::int64_t{row} * sampleRate * 60;
-    const std::int64_t denominator = std::int64_t{tempo} * rowsPerBeat;
-    return static_cast<long>((2 * numerator + denominator) / (2 * denominator));
+    const double tickRate = song.tempo * song.rowsPerBeat * song.ticksPerRow / 60.0;
+    return static_cast<int>(std::lround(palCpuClock / tickRate));
 }
 
-StereoMix renderSong(const Song& song)
+int frequencyValue(double note)
 {
-    const long frames = song.frames;
-    StereoMix mix{std::vector<float>(static_cast<std::size_t>(frames), 0.0f),
-                  std::vector<float>(static_cast<std::size_t>(frames), 0.0f)};
-    std::vector<Event> mixEvents;
-    std::uint32_t seed = voiceSeedBase;
-    for (const Track& track : song.tracks) {
-        std::vector<Event> events = flatten(song, track);
-        if (track.master) {
-            mixEvents.insert(mixEvents.end(), events.begin(), events.end());
-            continue;
+    const double hz = referenceHz * std::pow(2.0, (note - referenceNote) / 12.0);
+    return static_cast<int>(std::clamp(std::lround(hz * frequencyUnit / palCpuClock), 0L, 65535L));
+}
+
+RegisterFrames sequence(const Song& song)
+{
+    const long rows = songRows(song);
+    const int perRow = song.ticksPerRow;
+    std::vector<RowCell> voiceRows[voiceCount];
+    for (int v = 0; v < voiceCount; ++v) voiceRows[v] = flatten(song, song.voices[v], rows);
+    const std::vector<RowCell> chipRows = flatten(song, song.chip, rows);
+
+    VoiceState voices[voiceCount];
+    for (int v = 0; v < voiceCount; ++v) voices[v].random = 0x9E3779B9u * static_cast<std::uint32_t>(v + 1);
+    ChipState chip;
+    chip.cutoff.value = defaultCutoff;
+    chip.volume.value = fullVolume;
+
+    RegisterFrames out;
+    out.timerCycles = timerCycles(song);
+    out.ticks.reserve(static_cast<std::size_t>(rows * perRow));
+    for (long tick = 0; tick < rows * perRow; ++tick) {
+        const long row = tick / perRow;
+        const int sub = static_cast<int>(tick % perRow);
+        Frame frame{};
+        std::uint8_t route = 0;
+        for (int v = 0; v < voiceCount; ++v) {
+            const RowCell& here = voiceRows[v][static_cast<std::size_t>(row)];
+            if (sub == 0 && here.cell != nullptr) startRow(voices[v], song, here);
+            // The gate drops, with a zero envelope, the last ticks before a note that attacks.
+            bool hardRestart = false;
+            if (row + 1 < rows) {
+                const RowCell& next = voiceRows[v][static_cast<std::size_t>(row + 1)];
+                if (next.cell != nullptr && next.cell->noteKind == Cell::Note::On &&
+                    !(hasCommand(*next.cell, CommandKind::Slide) && voices[v].instrument != nullptr)) {
+                    const int ticks = song.instruments[static_cast<std::size_t>(next.cell->instrument)].hardRestart;
+                    hardRestart = sub >= perRow - ticks;
+                }
+            }
+            if (voices[v].instrument != nullptr && voices[v].instrument->filtered) route |= static_cast<std::uint8_t>(1 << v);
+            playTick(voices[v], hardRestart, &frame[static_cast<std::size_t>(v * voiceStride)]);
         }
-        Voice voice(seed);
-        seed = seed * 1664525u + 1013904223u;
-        voice.trackVolume = track.volume;
-        voice.controls.panSet = track.panSet;
-        voice.controls.pan = track.pan;
-        long at = 0;
-        for (std::size_t e = 0; e <= events.size(); ++e) {
-            const long until = e < events.size() ? std::min(frames, rowStart(events[e].row, song.tempo, song.rowsPerBeat))
-                                                 : frames;
-            const long gap = gateGapStart(voice, e < events.size() ? &events[e] : nullptr, at, until);
-            voice.render(mix.left.data() + at, mix.right.data() + at, gap - at);
-            if (gap < until) voice.noteOff();
-            voice.render(mix.left.data() + gap, mix.right.data() + gap, until - gap);
-            at = until;
-            if (e < events.size() && at < frames) apply(song, events[e], voice);
+        const RowCell& chipHere = chipRows[static_cast<std::size_t>(row)];
+        if (sub == 0 && chipHere.cell != nullptr) {
+            for (const Command& c : chipHere.cell->commands) {
+                switch (c.kind) {
+                case CommandKind::Cutoff: chip.cutoff.set(c.args[0], static_cast<int>(c.args[1])); break;
+                case CommandKind::Volume: chip.volume.set(c.args[0], static_cast<int>(c.args[1])); break;
+                case CommandKind::Resonance: chip.resonance = static_cast<int>(c.args[0]); break;
+                case CommandKind::Mode: chip.bands = static_cast<int>(c.args[0]); break;
+                default: break;
+                }
+            }
         }
+        const int cutoff = static_cast<int>(std::lround(chip.cutoff.value));
+        frame[cutoffLow] = static_cast<std::uint8_t>(cutoff & 0x07);
+        frame[cutoffHigh] = static_cast<std::uint8_t>(cutoff >> 3);
+        frame[resonanceRoute] = static_cast<std::uint8_t>(chip.resonance << 4 | route);
+        frame[modeVolume] = static_cast<std::uint8_t>(chip.bands | static_cast<int>(std::lround(chip.volume.value)));
+        chip.cutoff.step();
+        chip.volume.step();
+        out.ticks.push_back(frame);
     }
-    applyMixCommands(song, mixEvents, mix);
-    for (auto* channel : {&mix.left, &mix.right}) {
-        outputStage(*channel);
-        for (float& sample : *channel) sample *= song.gain;
-        blockOffset(*channel);
-    }
-    return mix;
+    return out;
 }
 
 }  // namespace music

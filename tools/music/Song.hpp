@@ -1,31 +1,65 @@
 #pragma once
 
-#include "Instrument.hpp"
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// A song as read from its text file: instruments, patterns of rows, and one order list per
-// channel. Row n of a song starts at a sample fixed by the tempo alone (see Sequencer.hpp).
+// A song as read from its text file: instruments, patterns of rows, an order list for each of
+// the chip's three voices and one for the chip's shared controls (filter and master volume).
+// Row n starts at player tick n × ticksPerRow; the sequencer turns the song into one frame of
+// register values per tick.
 namespace music {
 
+constexpr int voiceCount = 3;
+
+// One tick of an instrument's wave table: the control register's waveform bits (combined
+// waveforms, ring modulation, sync and the test bit, never the gate) and the pitch of that tick,
+// either semitones above the played note or a fixed note (drums).
+struct WaveStep {
+    std::uint8_t waveform = 0;
+    bool fixedPitch = false;
+    int semitones = 0;  // offset from the note, or the fixed MIDI note
+};
+
+struct Instrument {
+    std::string name;
+    std::uint8_t attackDecay = 0x09;
+    std::uint8_t sustainRelease = 0x00;
+    std::vector<WaveStep> wave{WaveStep{0x40, false, 0}};
+    int waveLoop = -1;        // step the table goes back to after its last; -1 stays on the last
+    // The pulse width runs on from note to note while the voice keeps the same pulse run; it
+    // starts at pulseStart when the voice takes a new run up and moves pulseSpeed a tick,
+    // turning at pulseLow and pulseHigh. An instrument without a run (a drum) leaves the
+    // voice's width where it is.
+    bool pulseSet = false;
+    int pulseStart = 2048;
+    int pulseSpeed = 0;
+    int pulseLow = 0, pulseHigh = 4095;
+    bool filtered = false;    // the voice goes through the chip's filter
+    int hardRestart = 0;      // ticks before each new note with the gate off and AD/SR at zero
+    int gateTicks = 0;        // the gate closes this many ticks after the note; 0 holds it
+    int vibratoDelay = 0;     // ticks before the vibrato starts
+    double vibratoDepth = 0;  // semitones either way
+    int vibratoPeriod = 0;    // ticks per cycle
+};
+
 enum class CommandKind {
-    Volume,    // vol V: channel volume 0-1
-    Vibrato,   // vib DEPTH RATE: extra vibrato, semitones and Hz
-    Arpeggio,  // arp X Y: the note cycles through +0, +X, +Y semitones on the ticks
-    Slide,     // slide TICKS: glide from the last note instead of restarting it
+    // voice commands
+    Arpeggio,  // arp X Y: the note cycles through +0, +X, +Y semitones tick by tick
+    Slide,     // slide TICKS: glide from the voice's last pitch, without a new attack
+    Vibrato,   // vib DEPTH PERIOD: semitones either way, ticks per cycle (0 0 ends it)
     Jump,      // jump RANGE: random pitch jumps of up to RANGE semitones on every tick
-    Cutoff,    // cut F: the instrument's filter cutoffs times F
-    Pan,       // pan P: the channel's place in the stereo field, -1 left to 1 right
-    Crush,     // crush BITS HOLD: the mix quantised to BITS bits, each value held HOLD samples
-    Stutter,   // stutter N: the mix repeats the first 1/N of this row until `clean`
-    Clean,     // clean: ends crushing and stuttering
-    Level,     // level L ROWS: the whole mix glides to level L (0-1) over ROWS rows, then stays
+    Width,     // pw WIDTH: the pulse width jumps to WIDTH (0-4095) and runs on from there
+    // chip commands
+    Cutoff,    // cutoff VALUE [TICKS]: the filter's 11-bit cutoff, gliding over TICKS
+    Resonance, // res R: the filter's resonance, 0-15
+    Mode,      // mode lp|bp|hp|lp+hp|...: the filter's pass bands
+    Volume,    // vol V [TICKS]: the master volume 0-15, gliding over TICKS
 };
 
 struct Command {
     CommandKind kind;
-    float args[2] = {0.0f, 0.0f};
+    double args[2] = {0.0, 0.0};
 };
 
 struct Cell {
@@ -39,7 +73,7 @@ struct Cell {
 
 struct Pattern {
     std::string name;
-    int length = 0;  // rows
+    int length = 0;           // rows
     std::vector<Cell> cells;  // sorted by row, at most one per row
 };
 
@@ -48,26 +82,15 @@ struct OrderEntry {
     int transpose = 0;  // semitones added to its notes
 };
 
-struct Track {
-    std::string name;
-    bool master = false;  // the master track holds the mix commands and nothing else
-    std::vector<OrderEntry> order;
-    // An echo track replays another track's order list later, softer and elsewhere in the
-    // stereo field, on a voice of its own: the chip's way to fake a delay.
-    int   delayRows = 0;
-    float volume    = 1.0f;
-    bool  panSet    = false;
-    float pan       = 0.0f;
-};
-
 struct Song {
-    int   tempo       = 120;  // beats per minute
-    int   rowsPerBeat = 4;    // sixteenth notes
-    long  frames      = 0;    // exact length in sample frames
-    float gain        = 0.25f;  // mix level before output
+    int  tempo       = 120;  // beats per minute
+    int  rowsPerBeat = 4;    // a row is a sixteenth
+    int  ticksPerRow = 6;    // player calls per row
+    long frames      = 0;    // exact length of the rendered track in sample frames
     std::vector<Instrument> instruments;
     std::vector<Pattern> patterns;
-    std::vector<Track> tracks;
+    std::vector<OrderEntry> voices[voiceCount];
+    std::vector<OrderEntry> chip;  // the filter and the master volume
 };
 
 }  // namespace music

@@ -1,6 +1,6 @@
 #include "SongParser.hpp"
 
-#include "Sequencer.hpp"
+#include "SidChip.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -15,26 +15,37 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// The one statement of which commands belong to the master track: a mix command is allowed
-// there only, and the master track allows nothing else.
+// Which commands a pattern row can carry: voice commands play on the three voices only, chip
+// commands on the chip's order list only.
 struct CommandForm {
     const char* word;
     CommandKind kind;
-    int arguments;
-    bool forMaster;
+    int least, most;  // values
+    double low, high;
+    bool forChip;
 };
 
 constexpr CommandForm commandForms[] = {
-    {"vol", CommandKind::Volume, 1, false},   {"vib", CommandKind::Vibrato, 2, false},
-    {"arp", CommandKind::Arpeggio, 2, false}, {"slide", CommandKind::Slide, 1, false},
-    {"jump", CommandKind::Jump, 1, false},    {"cut", CommandKind::Cutoff, 1, false},
-    {"pan", CommandKind::Pan, 1, false},      {"crush", CommandKind::Crush, 2, true},
-    {"stutter", CommandKind::Stutter, 1, true}, {"clean", CommandKind::Clean, 0, true},
-    {"level", CommandKind::Level, 2, true},
+    {"arp", CommandKind::Arpeggio, 2, 2, 0, 24, false},
+    {"slide", CommandKind::Slide, 1, 1, 1, 255, false},
+    {"vib", CommandKind::Vibrato, 2, 2, 0, 255, false},
+    {"jump", CommandKind::Jump, 1, 1, 0, 24, false},
+    {"pw", CommandKind::Width, 1, 1, 0, 4095, false},
+    {"cutoff", CommandKind::Cutoff, 1, 2, 0, 2047, true},
+    {"res", CommandKind::Resonance, 1, 1, 0, 15, true},
+    {"mode", CommandKind::Mode, 1, 1, 0, 0, true},
+    {"vol", CommandKind::Volume, 1, 2, 0, 15, true},
 };
+constexpr int maxGlideTicks = 10000;
 
-// Which track a pattern can play on, from what its rows hold.
-enum class PatternUse { Any, Voice, Master };
+enum class PatternUse { Any, Voice, Chip };
+
+bool isNumber(const std::string& word)
+{
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return !word.empty() && *end == '\0';
+}
 
 constexpr int maxRows = 4096;  // a pattern longer than this is a typing error
 
@@ -48,9 +59,9 @@ private:
     std::string file;
     int lineNumber = 0;
     Song song;
-    std::map<std::string, int> instrumentIndex, patternIndex, trackIndex;
-    std::map<int, PatternUse> patternUse;  // pattern index -> the tracks it can play on
-    std::map<int, int> trackLastLine;  // track index -> the line that last added to it
+    std::map<std::string, int> instrumentIndex, patternIndex;
+    std::map<int, PatternUse> patternUse;  // pattern index -> the order lists it can play on
+    int orderLastLine[voiceCount + 1] = {0, 0, 0, 0};  // the line that last added to each list
 
     [[noreturn]] void fail(const std::string& problem) const
     {
@@ -65,9 +76,9 @@ private:
     void readInstrumentLine(Instrument& in, const Words& words);
     WaveStep waveStep(const std::string& word) const;
     void readPattern(const Words& header);
-    Cell readCell(const Words& words, const Pattern& pattern, bool& forMaster, bool& forVoice) const;
-    void readTrack(const Words& words, bool master);
-    void readEcho(const Words& words);
+    Cell readCell(const Words& words, const Pattern& pattern, bool& forChip, bool& forVoice) const;
+    void readOrder(const Words& words, bool chip);
+    std::vector<OrderEntry>& orderList(int index) { return index < voiceCount ? song.voices[index] : song.chip; }
 };
 
 bool Parser::nextLine(Words& words)
@@ -95,8 +106,11 @@ double Parser::number(const std::string& word, double low, double high) const
     char* end = nullptr;
     const double value = std::strtod(word.c_str(), &end);
     if (word.empty() || *end != '\0') fail("'" + word + "' is not a number");
-    if (value < low || value > high)
-        fail("'" + word + "' is outside " + std::to_string(low) + " to " + std::to_string(high));
+    if (value < low || value > high) {
+        std::ostringstream range;
+        range << "'" << word << "' is outside " << low << " to " << high;
+        fail(range.str());
+    }
     return value;
 }
 
@@ -124,21 +138,19 @@ Song Parser::run()
             expectCount(words, 2, 2);
             song.tempo = integer(words[1], 20, 400);
             haveTempo = true;
+        } else if (key == "ticks") {
+            expectCount(words, 2, 2);
+            song.ticksPerRow = integer(words[1], 1, 32);
         } else if (key == "frames") {
             expectCount(words, 2, 2);
             song.frames = integer(words[1], 1, 100000000);
             haveFrames = true;
-        } else if (key == "gain") {
-            expectCount(words, 2, 2);
-            song.gain = static_cast<float>(number(words[1], 0.0, 4.0));
         } else if (key == "instrument") {
             readInstrument(words);
         } else if (key == "pattern") {
             readPattern(words);
-        } else if (key == "track" || key == "master") {
-            readTrack(words, key == "master");
-        } else if (key == "echo") {
-            readEcho(words);
+        } else if (key == "voice" || key == "chip") {
+            readOrder(words, key == "chip");
         } else {
             fail("unknown keyword '" + key + "'");
         }
@@ -147,15 +159,15 @@ Song Parser::run()
         lineNumber = std::max(lineNumber, 1);
         fail("the song needs both 'tempo' and 'frames'");
     }
-    // Every row of every track must start inside the song.
-    for (const auto& [index, line] : trackLastLine) {
+    // Every row of every order list must start inside the song.
+    for (int list = 0; list <= voiceCount; ++list) {
         long rows = 0;
-        for (const OrderEntry& entry : song.tracks[static_cast<std::size_t>(index)].order)
+        for (const OrderEntry& entry : orderList(list))
             rows += song.patterns[static_cast<std::size_t>(entry.pattern)].length;
-        if (rows > 0 && rowStart(rows - 1, song.tempo, song.rowsPerBeat) >= song.frames) {
-            lineNumber = line;
-            fail("track '" + song.tracks[static_cast<std::size_t>(index)].name + "' runs " + std::to_string(rows) +
-                 " rows, past the end of the song");
+        if (rows > songRows(song)) {
+            lineNumber = orderLastLine[list];
+            fail((list < voiceCount ? "voice " + std::to_string(list + 1) : std::string("the chip")) + " runs " +
+                 std::to_string(rows) + " rows, past the end of the song");
         }
     }
     return song;
@@ -171,6 +183,7 @@ void Parser::readInstrument(const Words& header)
     Words words;
     while (nextLine(words)) {
         if (words[0] == "end") {
+            if (in.hardRestart >= song.ticksPerRow) fail("instrument '" + in.name + "': its hard restart must be shorter than a row");
             instrumentIndex[in.name] = static_cast<int>(song.instruments.size());
             song.instruments.push_back(in);
             return;
@@ -186,89 +199,77 @@ void Parser::readInstrumentLine(Instrument& in, const Words& words)
     const std::string& key = words[0];
     if (key == "adsr") {
         expectCount(words, 5, 5);
-        in.envelope = {integer(words[1], 0, 15), integer(words[2], 0, 15), integer(words[3], 0, 15),
-                       integer(words[4], 0, 15)};
+        in.attackDecay = static_cast<std::uint8_t>(integer(words[1], 0, 15) << 4 | integer(words[2], 0, 15));
+        in.sustainRelease = static_cast<std::uint8_t>(integer(words[3], 0, 15) << 4 | integer(words[4], 0, 15));
     } else if (key == "wave") {
-        expectCount(words, 2, 66);
-        in.waveTable.clear();
+        expectCount(words, 2, 130);
+        in.wave.clear();
         in.waveLoop = -1;
         for (std::size_t i = 1; i < words.size(); ++i) {
             if (words[i] == "loop") {
                 if (i + 2 != words.size()) fail("'loop' takes the one step to go back to, at the end");
-                in.waveLoop = integer(words[i + 1], 0, static_cast<int>(in.waveTable.size()) - 1);
+                in.waveLoop = integer(words[i + 1], 0, static_cast<int>(in.wave.size()) - 1);
                 break;
             }
-            in.waveTable.push_back(waveStep(words[i]));
+            in.wave.push_back(waveStep(words[i]));
         }
-        if (in.waveTable.empty()) fail("'wave' needs at least one step");
-    } else if (key == "speed") {
-        expectCount(words, 2, 2);
-        in.waveSpeed = integer(words[1], 1, 50);
+        if (in.wave.empty()) fail("'wave' needs at least one step");
     } else if (key == "pulse") {
         expectCount(words, 2, 5);
-        if (words.size() == 4) fail("'pulse' takes WIDTH [SWEEP [MIN MAX]]");
-        in.pulseWidth = static_cast<float>(number(words[1], 0.01, 0.99));
-        if (words.size() >= 3) in.pulseSweep = static_cast<float>(number(words[2], -0.5, 0.5));
+        if (words.size() == 4) fail("'pulse' takes START [SPEED [LOW HIGH]]");
+        in.pulseSet = true;
+        in.pulseStart = integer(words[1], 0, 4095);
+        if (words.size() >= 3) in.pulseSpeed = integer(words[2], -2048, 2048);
         if (words.size() == 5) {
-            in.pulseMin = static_cast<float>(number(words[3], 0.01, 0.99));
-            in.pulseMax = static_cast<float>(number(words[4], in.pulseMin, 0.99));
+            in.pulseLow = integer(words[3], 0, 4095);
+            in.pulseHigh = integer(words[4], in.pulseLow, 4095);
+            if (in.pulseStart < in.pulseLow || in.pulseStart > in.pulseHigh)
+                fail("the pulse starts outside its run " + words[3] + " to " + words[4]);
         }
     } else if (key == "filter") {
-        expectCount(words, 6, 6);
-        static const std::map<std::string, FilterMode> modes = {
-            {"lp", FilterMode::LowPass}, {"bp", FilterMode::BandPass}, {"hp", FilterMode::HighPass}};
-        const auto mode = modes.find(words[1]);
-        if (mode == modes.end()) fail("unknown filter mode '" + words[1] + "' (lp, bp or hp)");
-        in.filterMode = mode->second;
-        in.cutoffFrom = static_cast<float>(number(words[2], 20, 18000));
-        in.cutoffTo = static_cast<float>(number(words[3], 20, 18000));
-        in.cutoffTicks = integer(words[4], 0, 10000);
-        in.resonance = static_cast<float>(number(words[5], 0, 1));
+        expectCount(words, 1, 1);
+        in.filtered = true;
+    } else if (key == "hardrestart") {
+        expectCount(words, 2, 2);
+        in.hardRestart = integer(words[1], 0, 31);
+    } else if (key == "gate") {
+        expectCount(words, 2, 2);
+        in.gateTicks = integer(words[1], 1, 10000);
     } else if (key == "vibrato") {
         expectCount(words, 4, 4);
         in.vibratoDelay = integer(words[1], 0, 10000);
-        in.vibratoDepth = static_cast<float>(number(words[2], 0, 12));
-        in.vibratoRate = static_cast<float>(number(words[3], 0.1, 25));
-    } else if (key == "sync") {
-        expectCount(words, 4, 4);
-        in.syncFrom = number(words[1], 0.25, 16);
-        in.syncTo = number(words[2], 0.25, 16);
-        in.syncTicks = integer(words[3], 0, 10000);
-    } else if (key == "ring") {
-        expectCount(words, 2, 2);
-        in.ringRatio = number(words[1], 0.01, 16);
-    } else if (key == "hold") {
-        expectCount(words, 2, 2);
-        in.holdTicks = integer(words[1], 1, 10000);
-    } else if (key == "gap") {
-        expectCount(words, 2, 2);
-        in.gapTicks = integer(words[1], 1, 50);
-    } else if (key == "volume") {
-        expectCount(words, 2, 2);
-        in.volume = static_cast<float>(number(words[1], 0, 1));
-    } else if (key == "pan") {
-        expectCount(words, 2, 2);
-        in.pan = static_cast<float>(number(words[1], -1, 1));
+        in.vibratoDepth = number(words[2], 0, 12);
+        in.vibratoPeriod = integer(words[3], 2, 255);
     } else {
         fail("unknown instrument setting '" + key + "'");
     }
 }
 
-// "pulse", "saw+12", "tri-5" or "noise@C-7": a waveform, relative to the note or fixed.
+// "pulse", "saw&tri+12", "tri&ring-5" or "noise@C-7": waveforms, relative to the note or fixed.
 WaveStep Parser::waveStep(const std::string& word) const
 {
-    static const std::map<std::string, Wave> waves = {{"tri", Wave::Triangle}, {"saw", Wave::Saw},
-        {"pulse", Wave::Pulse}, {"noise", Wave::Noise}, {"off", Wave::Silent}};
+    static const std::map<std::string, std::uint8_t> bits = {{"tri", triangleBit}, {"saw", sawBit},
+        {"pulse", pulseBit}, {"noise", noiseBit}, {"ring", ringBit}, {"sync", syncBit}, {"test", testBit},
+        {"off", 0}};
     const std::size_t cut = word.find_first_of("+-@");
-    const auto wave = waves.find(word.substr(0, cut));
-    if (wave == waves.end()) fail("unknown waveform in wave step '" + word + "'");
     WaveStep step;
-    step.wave = wave->second;
+    const std::string waveforms = word.substr(0, cut);
+    std::istringstream names(waveforms);
+    bool any = false;
+    for (std::string name; std::getline(names, name, '&');) {
+        const auto found = bits.find(name);
+        if (found == bits.end()) fail("unknown waveform '" + name + "' in wave step '" + word + "'");
+        step.waveform |= found->second;
+        any = true;
+    }
+    if (!any) fail("unknown waveform in wave step '" + word + "'");
+    if ((step.waveform & noiseBit) && (step.waveform & (triangleBit | sawBit | pulseBit)))
+        fail("wave step '" + word + "' combines noise with another waveform, which locks the noise up");
     if (cut == std::string::npos) return step;
     if (word[cut] == '@') {
         step.fixedPitch = true;
-        step.note = noteNumber(word.substr(cut + 1));
-        if (step.note < 0) fail("unknown note '" + word.substr(cut + 1) + "' in wave step '" + word + "'");
+        step.semitones = noteNumber(word.substr(cut + 1));
+        if (step.semitones < 0) fail("unknown note '" + word.substr(cut + 1) + "' in wave step '" + word + "'");
     } else {
         step.semitones = integer(word.substr(cut + (word[cut] == '+' ? 1 : 0)), -96, 96);
     }
@@ -283,7 +284,7 @@ void Parser::readPattern(const Words& header)
     pattern.name = header[1];
     pattern.length = integer(header[2], 1, maxRows);
     const int headerLine = lineNumber;
-    bool forMaster = false, forVoice = false;
+    bool forChip = false, forVoice = false;
     Words words;
     while (nextLine(words)) {
         if (words[0] == "end") {
@@ -291,12 +292,12 @@ void Parser::readPattern(const Words& header)
                       [](const Cell& a, const Cell& b) { return a.row < b.row; });
             const int index = static_cast<int>(song.patterns.size());
             patternIndex[pattern.name] = index;
-            patternUse[index] = forMaster ? PatternUse::Master : forVoice ? PatternUse::Voice : PatternUse::Any;
+            patternUse[index] = forChip ? PatternUse::Chip : forVoice ? PatternUse::Voice : PatternUse::Any;
             song.patterns.push_back(pattern);
             return;
         }
-        Cell cell = readCell(words, pattern, forMaster, forVoice);
-        if (forMaster && forVoice) fail("pattern '" + pattern.name + "' mixes notes with mix commands");
+        Cell cell = readCell(words, pattern, forChip, forVoice);
+        if (forChip && forVoice) fail("pattern '" + pattern.name + "' mixes notes with chip commands");
         for (const Cell& other : pattern.cells)
             if (other.row == cell.row) fail("row " + std::to_string(cell.row) + " is given twice");
         pattern.cells.push_back(cell);
@@ -306,7 +307,7 @@ void Parser::readPattern(const Words& header)
 }
 
 // ROW NOTE [INSTRUMENT] [COMMAND VALUES...]; NOTE is a note name, "===" (gate off) or "..." (none).
-Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forMaster, bool& forVoice) const
+Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip, bool& forVoice) const
 {
     if (words.size() < 2) fail("a row needs a note, '===' or '...'");
     Cell cell;
@@ -334,32 +335,41 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forMaste
         for (const CommandForm& candidate : commandForms)
             if (words[at] == candidate.word) form = &candidate;
         if (form == nullptr) fail("unknown command '" + words[at] + "'");
-        if (at + form->arguments >= words.size())
-            fail("command '" + words[at] + "' takes " + std::to_string(form->arguments) + " values");
+        // A command's values run up to the next word that is not a number; a mode is one word.
+        int given = 0;
+        while (at + 1 + given < words.size() && given < form->most &&
+               (form->kind == CommandKind::Mode || isNumber(words[at + 1 + given])))
+            ++given;
+        if (given < form->least)
+            fail("command '" + words[at] + "' takes " + std::to_string(form->least) +
+                 (form->most > form->least ? " or " + std::to_string(form->most) : std::string()) + " values");
         Command command{form->kind};
-        for (int i = 0; i < form->arguments; ++i)
-            command.args[i] = static_cast<float>(number(words[at + 1 + i], -1000, 100000));
-        (form->forMaster ? forMaster : forVoice) = true;
+        if (form->kind == CommandKind::Mode) {
+            const int bands = filterBands(words[at + 1]);
+            if (bands < 0) fail("unknown filter mode '" + words[at + 1] + "' (lp, bp, hp, off or a join like lp+hp)");
+            command.args[0] = bands;
+        } else {
+            for (int i = 0; i < given; ++i) {
+                const bool glide = i == 1 && (form->kind == CommandKind::Cutoff || form->kind == CommandKind::Volume);
+                command.args[i] = glide ? integer(words[at + 1 + i], 0, maxGlideTicks)
+                                        : number(words[at + 1 + i], form->low, form->high);
+            }
+        }
+        (form->forChip ? forChip : forVoice) = true;
         cell.commands.push_back(command);
-        at += 1 + form->arguments;
+        at += 1 + static_cast<std::size_t>(given);
     }
     return cell;
 }
 
-// track NAME ENTRY...; master ENTRY... Each ENTRY is PATTERN, PATTERN+T or PATTERN-T
-// (transposed), optionally followed by *N (repeated). Lines for the same track add up.
-void Parser::readTrack(const Words& words, bool master)
+// voice N ENTRY...; chip ENTRY... Each ENTRY is PATTERN, PATTERN+T or PATTERN-T (transposed),
+// optionally followed by *N (repeated).
+void Parser::readOrder(const Words& words, bool chip)
 {
-    const std::string name = master ? "master" : (words.size() > 1 ? words[1] : "");
-    const std::size_t first = master ? 1 : 2;
-    if (words.size() <= first) fail("'" + words[0] + "' needs at least one pattern");
-    auto found = trackIndex.find(name);
-    if (found == trackIndex.end()) {
-        found = trackIndex.emplace(name, static_cast<int>(song.tracks.size())).first;
-        song.tracks.push_back(Track{name, master, {}});
-    }
-    Track& track = song.tracks[static_cast<std::size_t>(found->second)];
-    trackLastLine[found->second] = lineNumber;
+    const std::size_t first = chip ? 1 : 2;
+    if (words.size() <= first) fail("'" + words[0] + "' needs " + (chip ? "" : "a voice and ") + "at least one pattern");
+    const int list = chip ? voiceCount : integer(words[1], 1, voiceCount) - 1;
+    orderLastLine[list] = lineNumber;
     for (std::size_t i = first; i < words.size(); ++i) {
         std::string entry = words[i];
         int repeat = 1;
@@ -375,29 +385,10 @@ void Parser::readTrack(const Words& words, bool master)
         const auto pattern = patternIndex.find(entry);
         if (pattern == patternIndex.end()) fail("unknown pattern '" + entry + "'");
         const PatternUse use = patternUse.at(pattern->second);
-        if (master && use == PatternUse::Voice) fail("pattern '" + entry + "' plays notes or voice commands on the master track");
-        if (!master && use == PatternUse::Master) fail("pattern '" + entry + "' has mix commands outside the master track");
-        for (int r = 0; r < repeat; ++r) track.order.push_back({pattern->second, transpose});
+        if (chip && use == PatternUse::Voice) fail("pattern '" + entry + "' plays notes or voice commands on the chip's list");
+        if (!chip && use == PatternUse::Chip) fail("pattern '" + entry + "' has chip commands on a voice");
+        for (int r = 0; r < repeat; ++r) orderList(list).push_back({pattern->second, transpose});
     }
-}
-
-// echo NAME SOURCE ROWS VOLUME PAN: NAME plays SOURCE's order list ROWS rows later; whatever
-// falls past the end of the song is cut.
-void Parser::readEcho(const Words& words)
-{
-    expectCount(words, 6, 6);
-    if (trackIndex.count(words[1])) fail("track '" + words[1] + "' is defined twice");
-    const auto source = trackIndex.find(words[2]);
-    if (source == trackIndex.end()) fail("unknown track '" + words[2] + "' to echo");
-    Track echo = song.tracks[static_cast<std::size_t>(source->second)];
-    if (echo.master) fail("the master track cannot be echoed");
-    echo.name = words[1];
-    echo.delayRows = integer(words[3], 1, maxRows);
-    echo.volume = static_cast<float>(number(words[4], 0, 1));
-    echo.panSet = true;
-    echo.pan = static_cast<float>(number(words[5], -1, 1));
-    trackIndex.emplace(echo.name, static_cast<int>(song.tracks.size()));
-    song.tracks.push_back(echo);
 }
 
 }  // namespace
@@ -411,6 +402,29 @@ int noteNumber(const std::string& name)
     else if (name[1] == 'b') offset = -1;
     else if (name[1] != '-') return -1;
     return (name[2] - '0' + 1) * 12 + semitone[name[0] - 'A'] + offset;
+}
+
+int filterBands(const std::string& word)
+{
+    static const std::map<std::string, int> bands = {{"lp", 0x10}, {"bp", 0x20}, {"hp", 0x40}, {"off", 0}};
+    int bits = 0;
+    std::istringstream parts(word);
+    bool any = false;
+    for (std::string part; std::getline(parts, part, '+');) {
+        const auto found = bands.find(part);
+        if (found == bands.end()) return -1;
+        bits |= found->second;
+        any = true;
+    }
+    return any ? bits : -1;
+}
+
+long songRows(const Song& song)
+{
+    const std::int64_t perMinute = std::int64_t{song.tempo} * song.rowsPerBeat;
+    const std::int64_t samplesTimesRows = std::int64_t{song.frames} * perMinute;
+    const std::int64_t perRow = std::int64_t{sampleRate} * 60;
+    return static_cast<long>((samplesTimesRows + perRow - 1) / perRow);
 }
 
 Song parseSong(const std::string& text, const std::string& name) { return Parser(text, name).run(); }

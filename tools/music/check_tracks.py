@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 """Measures the two committed tracks the way the show hears them and checks every target of
 the soundtrack: format and length, headroom, onsets on the sixteenths, loudness per section,
-the handover from the intro, the silent half beats of the refusal bars, the top end, the
-glitch's landing and the drums' spectra.
+the handover from the intro, the silent half beats of the refusal bars, a groove that arrives
+full, the shape and the chip's top octave, the glitch's landing; and, on the main track's
+voices rendered one by one from assets/quorel.sid, the kick, the hook on top, the arpeggio's
+changing hits and the voices' intervals.
 
-usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--tool QUOREL_MUSIC] [--report]
-  --root DIR   the repository (default: the one holding this script)
-  --tool PATH  the song renderer; with it the drums are rendered alone and measured too
-  --report     print the figures without judging them
+usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--renderer QUOREL_RENDER] [--report]
+  --root DIR       the repository (default: the one holding this script)
+  --renderer PATH  quorel-render; with it each voice of the main track is rendered alone (the
+                   other two muted in the emulator) and measured too
+  --report         print the figures without judging them
 
 Prints one line per figure; a figure outside its target is marked FAIL and makes the exit
-status 1. Needs flac, aubioonset and numpy.
+status 1. Needs flac, aubioonset, aubiopitch and numpy.
 """
 import argparse
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -26,8 +30,9 @@ PEAK_LIMIT_DB = -1.0
 GRID_TOLERANCE_MS = 15.0    # an onset this close to a sixteenth counts as on the grid
 ON_GRID_SHARE = 0.95        # of the onsets in the heard part
 
-INTRO = dict(file="assets/intro.flac", song="tools/music/songs/intro.song", bpm=140, frames=877669)
-MUSIC = dict(file="assets/music.flac", song="tools/music/songs/music.song", bpm=102, frames=1452976)
+INTRO = dict(file="assets/intro.flac", subtune=1, bpm=140, frames=877669)
+MUSIC = dict(file="assets/music.flac", subtune=2, bpm=102, frames=1452976)
+TUNE = "assets/quorel.sid"
 HEARD_INTRO_S = 4.0         # the show stops the intro here and starts the main track
 
 # The intro: the word is typed, "Ja." stands from 1.5 s, the word fades from 3.0 to 4.0 s.
@@ -49,7 +54,18 @@ SILENT_AFTER_S = 0.030
 SILENT_PEAK_DB = -50.0
 TOP_END_BEATS = (16, 48)
 TOP_BAND, PRESENCE_BAND = (16000, 22050), (4000, 8000)
-TOP_END_RATIO_DB = -15.0         # the top band at least this far below the presence band
+TOP_END_RANGE_DB = (-20.0, -10.0)  # the chip's top octave against its presence band
+# The groove arrives full and stays so.
+FULL_BEATS = (16, 24)
+QUIET_WINDOW_S, QUIET_DB, QUIET_SHARE = 0.010, -45.0, 0.03
+SILENCE_BEATS = (16, 52)
+DIGITAL_SILENCE_LEVEL = 2           # of 32768: the emulator's dither, no more
+DIGITAL_SILENCE_S = 0.020
+NAME_LOUDNESS = ("name", -18.5)
+# Shape.
+HELLO_UNDER_DATE_LU = 0.5
+PEAK_TO_LOUDNESS_LU = 15.0
+TRUE_PEAK_DBTP = -1.0
 LANDING_BEAT = 53.5              # the glitch ends, the greetings' chord begins
 LANDING_BEFORE_S, LANDING_AFTER_S = 0.003, 0.001  # where a crush that stops would jump
 LANDING_STEP = 300               # largest sample-to-sample change there, of 32768
@@ -57,15 +73,19 @@ GREETINGS_HELD_DB = -10.0        # the chord stays within 10 dB of its loudest
 GREETINGS_HELD_S = 0.8           # at least this long after beat 53.5
 SILENT_END_FRAMES = 441          # the last 10 ms are exactly zero
 
-# The drums, rendered alone: in the groove's bars a kick stands alone on rows 0-3, a snare on
-# rows 4-6.
-DRUM_TRACK = "drums"
-DRUM_BARS = range(4, 7)
-KICK_ROWS, SNARE_ROWS = (0, 4), (4, 7)
-KICK_LOW_HZ, KICK_LOW_SHARE = 120, 0.5        # most of the kick's power below 120 Hz
-SNARE_HIGH_HZ, SNARE_HIGH_SHARE = 10000, 0.25  # at most a quarter of the snare above 10 kHz
-SNARE_TAIL_DB, SNARE_TAIL_S = -40.0, 0.2      # it falls 40 dB below its loudest within 200 ms
-
+# The voices rendered alone, from the main track: 1 bells and lead, 2 drums and bass, 3 stabs
+# and arpeggios.
+LEAD, DRUMS, CHORDS = 1, 2, 3
+KICK_BARS, KICK_ROWS = range(4, 7), (0, 7, 8)   # the kick's rows in each groove bar
+KICK_S, KICK_LOW_HZ, KICK_LOW_SHARE = 0.150, 150, 0.5
+KICK_HEAD_S, KICK_BODY_S, KICK_BODY_DROP_DB = (0.0, 0.020), (0.020, 0.060), 6.0
+HOOK_BEATS = [(24, 28), (48, 52)]
+HOOK_OVER_LU = 3.0
+ARP_BARS, ARP_EVERY_ROWS = range(8, 12), 2      # an arp hit every eighth in bars 8-11
+ARP_CORRELATION = 0.95
+ARP_BAND = (50, 16000)
+MINOR_SECOND_S = 0.100
+PITCH_HOP = 256
 
 def decibels(level):
     return 20 * np.log10(max(level, 1e-12))
@@ -145,6 +165,33 @@ def level_held(x, below_db, window_s=0.005):
     return (loud[-1] + 1) * window / RATE if len(loud) else 0.0
 
 
+def longest_run(flags):
+    """Length of the longest run of True."""
+    if not flags.any():
+        return 0
+    edges = np.diff(np.concatenate(([0], flags.astype(np.int8), [0])))
+    return int((np.nonzero(edges == -1)[0] - np.nonzero(edges == 1)[0]).max())
+
+
+def true_peak(x, factor=4):
+    """The loudest sample of the track four times oversampled, in dBTP."""
+    mono = x[:, 0]
+    spectrum = np.fft.rfft(mono)
+    up = np.fft.irfft(spectrum, n=len(mono) * factor) * factor
+    return decibels(np.abs(up).max())
+
+
+def unwindowed_low_share(x, low_hz):
+    """Share of a stretch's energy below low_hz, by a plain FFT over the whole stretch."""
+    spectrum = np.abs(np.fft.rfft(x)) ** 2
+    frequencies = np.fft.rfftfreq(len(x), 1 / RATE)
+    return spectrum[frequencies < low_hz].sum(), spectrum.sum()
+
+
+def rms_db(x):
+    return decibels(np.sqrt((x ** 2).mean()))
+
+
 def onsets(path):
     out = subprocess.run(["aubioonset", "-i", path, "-T", "samples", "-O", "hfc"],
                          capture_output=True, text=True, check=True).stdout
@@ -212,8 +259,31 @@ def check_music(judge, x):
     top, _ = band_power(part, *TOP_BAND)
     presence, _ = band_power(part, *PRESENCE_BAND)
     ratio = 10 * np.log10(top / presence)
-    judge.figure(f"top end (beats {TOP_END_BEATS[0]}-{TOP_END_BEATS[1]}): 16-22 kHz {ratio:+.1f} dB against 4-8 kHz",
-                 ratio <= TOP_END_RATIO_DB, f"at most {TOP_END_RATIO_DB:.0f} dB")
+    judge.figure(f"top octave (beats {TOP_END_BEATS[0]}-{TOP_END_BEATS[1]}): 16-22 kHz {ratio:+.1f} dB against 4-8 kHz",
+                 TOP_END_RANGE_DB[0] <= ratio <= TOP_END_RANGE_DB[1],
+                 f"{TOP_END_RANGE_DB[0]:.0f} to {TOP_END_RANGE_DB[1]:.0f} dB")
+
+    start, end = beat_sample(FULL_BEATS[0], bpm), beat_sample(FULL_BEATS[1], bpm)
+    window = int(QUIET_WINDOW_S * RATE)
+    blocks = x[start:start + (end - start) // window * window, 0].reshape(-1, window)
+    quiet = np.mean(20 * np.log10(np.maximum(np.sqrt((blocks ** 2).mean(axis=1)), 1e-12)) < QUIET_DB)
+    judge.figure(f"groove full: {quiet * 100:.1f} % of 10 ms windows of beats {FULL_BEATS[0]}-{FULL_BEATS[1]} "
+                 f"under {QUIET_DB:.0f} dBFS", quiet <= QUIET_SHARE, f"at most {QUIET_SHARE * 100:.0f} %")
+    part = np.abs(x[beat_sample(SILENCE_BEATS[0], bpm):beat_sample(SILENCE_BEATS[1], bpm), 0]) * 32768 <= DIGITAL_SILENCE_LEVEL
+    longest = longest_run(part) / RATE
+    judge.figure(f"longest digital silence in beats {SILENCE_BEATS[0]}-{SILENCE_BEATS[1]}: {longest * 1000:.0f} ms",
+                 longest <= DIGITAL_SILENCE_S, f"at most {DIGITAL_SILENCE_S * 1000:.0f} ms")
+    name, floor = NAME_LOUDNESS
+    judge.figure(f"{name} section: {levels[name]:.1f} LUFS", levels[name] >= floor, f"at least {floor} LUFS")
+
+    under = levels["date"] - levels["hello"]
+    judge.figure(f"hello bar {-under:+.1f} LU against the date", under <= HELLO_UNDER_DATE_LU,
+                 f"at most {HELLO_UNDER_DATE_LU} LU under")
+    integrated = loudness(weighted, 0, len(x))
+    peak = true_peak(x)
+    judge.figure(f"true peak {peak:.2f} dBTP", peak <= TRUE_PEAK_DBTP, f"at most {TRUE_PEAK_DBTP:.0f} dBTP")
+    judge.figure(f"peak-to-loudness ratio {peak - integrated:.1f} LU (integrated {integrated:.1f} LUFS)",
+                 peak - integrated <= PEAK_TO_LOUDNESS_LU, f"at most {PEAK_TO_LOUDNESS_LU:.0f} LU")
 
     landing = beat_sample(LANDING_BEAT, bpm)
     window = x[landing - int(LANDING_BEFORE_S * RATE):landing + int(LANDING_AFTER_S * RATE)]
@@ -227,36 +297,83 @@ def check_music(judge, x):
     judge.figure(f"last 10 ms: loudest sample {tail:.0f}", tail == 0, "0")
 
 
-def check_drums(judge, root, tool):
+def render_voices(root, renderer, scratch):
+    """The main track with one voice at a time, rendered in parallel processes."""
+    def render(voice):
+        path = os.path.join(scratch, f"voice{voice}.flac")
+        subprocess.run([renderer, os.path.join(root, TUNE), str(MUSIC["subtune"]), str(MUSIC["frames"]), path,
+                        "--voice", str(voice)], capture_output=True, check=True)
+        return voice, path
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        return dict(pool.map(render, (LEAD, DRUMS, CHORDS)))
+
+
+def pitches(path):
+    """The voice's pitch as a fractional MIDI note every PITCH_HOP samples; 0 where unvoiced."""
+    out = subprocess.run(["aubiopitch", "-i", path, "-u", "midi", "-p", "yinfft", "-H", str(PITCH_HOP),
+                          "-l", "0.8", "-s", "-50"], capture_output=True, text=True, check=True).stdout
+    values = [line.split() for line in out.splitlines() if line.strip()]
+    return np.array([float(v[1]) for v in values if len(v) == 2])
+
+
+def check_voices(judge, voices):
     bpm = MUSIC["bpm"]
-    with tempfile.TemporaryDirectory() as scratch:
-        stem = os.path.join(scratch, "drums.flac")
-        subprocess.run([tool, os.path.join(root, MUSIC["song"]), stem, "--only", DRUM_TRACK],
-                       capture_output=True, check=True)
-        x = decode(stem)
-    low = high = kick_total = snare_total = 0.0
-    tails = []
-    for bar in DRUM_BARS:
-        kick = x[row_start(16 * bar + KICK_ROWS[0], bpm):row_start(16 * bar + KICK_ROWS[1], bpm)]
-        snare = x[row_start(16 * bar + SNARE_ROWS[0], bpm):row_start(16 * bar + SNARE_ROWS[1], bpm)]
-        part, total = band_power(kick, 0, KICK_LOW_HZ)
-        low, kick_total = low + part, kick_total + total
-        part, total = band_power(snare, SNARE_HIGH_HZ, RATE)
-        high, snare_total = high + part, snare_total + total
-        tails.append(level_held(snare, SNARE_TAIL_DB))
-    judge.figure(f"kick: {low / kick_total * 100:.0f} % of its power below {KICK_LOW_HZ} Hz",
-                 low / kick_total >= KICK_LOW_SHARE, f"at least {KICK_LOW_SHARE * 100:.0f} %")
-    judge.figure(f"snare: {high / snare_total * 100:.0f} % of its power above {SNARE_HIGH_HZ // 1000} kHz",
-                 high / snare_total <= SNARE_HIGH_SHARE, f"at most {SNARE_HIGH_SHARE * 100:.0f} %")
-    judge.figure(f"snare: falls {-SNARE_TAIL_DB:.0f} dB below its loudest in {max(tails) * 1000:.0f} ms",
-                 max(tails) <= SNARE_TAIL_S, f"at most {SNARE_TAIL_S * 1000:.0f} ms")
+    tracks = {voice: decode(path) for voice, path in voices.items()}
+
+    kick = tracks[DRUMS][:, 0]
+    low = total = 0.0
+    drops = []
+    for bar in KICK_BARS:
+        for row in KICK_ROWS:
+            start = row_start(16 * bar + row, bpm)
+            hit = kick[start:start + int(KICK_S * RATE)]
+            part, whole = unwindowed_low_share(hit, KICK_LOW_HZ)
+            low, total = low + part, total + whole
+            head = hit[int(KICK_HEAD_S[0] * RATE):int(KICK_HEAD_S[1] * RATE)]
+            body = hit[int(KICK_BODY_S[0] * RATE):int(KICK_BODY_S[1] * RATE)]
+            drops.append(rms_db(head) - rms_db(body))
+    judge.figure(f"kick: {low / total * 100:.0f} % of its first 150 ms under {KICK_LOW_HZ} Hz (unwindowed FFT)",
+                 low / total >= KICK_LOW_SHARE, f"at least {KICK_LOW_SHARE * 100:.0f} %")
+    judge.figure(f"kick: 20-60 ms at most {max(drops):.1f} dB under 0-20 ms", max(drops) <= KICK_BODY_DROP_DB,
+                 f"within {KICK_BODY_DROP_DB:.0f} dB")
+
+    weighted = {voice: k_weighted(track) for voice, track in tracks.items()}
+    for start, end in HOOK_BEATS:
+        level = {voice: loudness(weighted[voice], beat_sample(start, bpm), beat_sample(end, bpm)) for voice in tracks}
+        over = min(level[LEAD] - level[voice] for voice in (DRUMS, CHORDS))
+        judge.figure(f"hook on top, beats {start}-{end}: lead {level[LEAD]:.1f}, drums and bass {level[DRUMS]:.1f}, "
+                     f"chords {level[CHORDS]:.1f} LUFS; {over:+.1f} LU over the loudest other", over >= HOOK_OVER_LU,
+                     f"at least {HOOK_OVER_LU:.0f} LU")
+
+    chords = tracks[CHORDS][:, 0]
+    spectra = []
+    for bar in ARP_BARS:
+        for row in range(0, 16, ARP_EVERY_ROWS):
+            hit = chords[row_start(16 * bar + row, bpm):row_start(16 * bar + row + ARP_EVERY_ROWS, bpm)]
+            spectrum = np.abs(np.fft.rfft(hit * np.hanning(len(hit)), n=8192))
+            frequencies = np.fft.rfftfreq(8192, 1 / RATE)
+            spectra.append(spectrum[(frequencies >= ARP_BAND[0]) & (frequencies < ARP_BAND[1])])
+    correlations = [np.corrcoef(a, b)[0, 1] for a, b in zip(spectra, spectra[1:])]
+    judge.figure(f"arp hits in bars {ARP_BARS[0]}-{ARP_BARS[-1]}: successive spectra correlate "
+                 f"{min(correlations):.3f} to {max(correlations):.3f}", max(correlations) <= ARP_CORRELATION,
+                 f"at most {ARP_CORRELATION}")
+
+    notes = {voice: pitches(path) for voice, path in voices.items()}
+    length = min(len(n) for n in notes.values())
+    longest = 0.0
+    for a, b in ((LEAD, DRUMS), (LEAD, CHORDS), (DRUMS, CHORDS)):
+        first, second = np.round(notes[a][:length]), np.round(notes[b][:length])
+        rub = (first > 0) & (second > 0) & (np.abs(first - second) % 12 == 1)
+        longest = max(longest, longest_run(rub) * PITCH_HOP / RATE)
+    judge.figure(f"longest minor second between two voices: {longest * 1000:.0f} ms", longest <= MINOR_SECOND_S,
+                 f"at most {MINOR_SECOND_S * 1000:.0f} ms")
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Measures the committed tracks against the soundtrack's targets.")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)), help="the repository")
-    parser.add_argument("--tool", help="quorel-music, to render and measure the drums alone")
+    parser.add_argument("--renderer", help="quorel-render, to render and measure each voice of the main track alone")
     parser.add_argument("--report", action="store_true", help="print the figures without judging them")
     args = parser.parse_args()
     judge = Judge(not args.report)
@@ -267,9 +384,10 @@ def main():
             x = decode(path)
             check_format(judge, track, x, path)
             check(judge, x)
-        if args.tool:
-            print("drums alone:")
-            check_drums(judge, args.root, args.tool)
+        if args.renderer:
+            print("the main track's voices, each alone:")
+            with tempfile.TemporaryDirectory() as scratch:
+                check_voices(judge, render_voices(args.root, args.renderer, scratch))
     except (OSError, subprocess.CalledProcessError) as fault:
         print(f"check_tracks: {fault}", file=sys.stderr)
         return 2

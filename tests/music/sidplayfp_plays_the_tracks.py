@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Plays the committed tune through Debian's own sidplayfp, a player we did not write, and
+finds the committed tracks in what it plays: after aligning the two, the first seconds of each
+subtune correlate at least 0.99 with the FLAC of that track.
+
+usage: /usr/bin/python3 tests/music/sidplayfp_plays_the_tracks.py [--root DIR]
+sidplayfp takes the chip model and the clock from the file's header and plays with its own
+defaults; it runs with a HOME of its own, so that no user's settings file changes what it
+plays. Left to itself it waits a random number of cycles after power-on, and the envelopes'
+free-running counters then meet the tune's notes a few cycles apart on every run (correlation
+0.7-0.95 from run to run); it is asked for the renderer's zero delay instead. The alignment
+searches the first two seconds, where the lead-in ends.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+
+SECONDS = 8
+MAX_LAG_S = 2.0
+RATE = 44100
+MIN_CORRELATION = 0.99
+POWER_ON_DELAY = 0  # cycles, as the renderer plays
+TRACKS = [("assets/intro.flac", 1), ("assets/music.flac", 2)]
+
+
+def flac_mono(path, frames):
+    raw = subprocess.run(["flac", "-d", "-c", "-s", "--force-raw-format", "--endian=little", "--sign=signed", path],
+                         capture_output=True, check=True).stdout
+    return np.frombuffer(raw, dtype="<i2").reshape(-1, 2)[:frames, 0].astype(np.float64)
+
+
+def wav_mono(path):
+    with wave.open(path) as w:
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
+        return data.reshape(-1, w.getnchannels())[:, 0], w.getframerate()
+
+
+def without_offset(x, pole=0.999):
+    """The signal through the renderer's own high-pass, which takes the chip's steady offset
+    away; the comparison is of what is heard."""
+    out = np.empty_like(x)
+    last_in = x[0] if len(x) else 0.0
+    last_out = 0.0
+    for i, value in enumerate(x):
+        last_out = value - last_in + pole * last_out
+        last_in = value
+        out[i] = last_out
+    return out
+
+
+def aligned_correlation(played, track):
+    """The correlation of `track` with `played` from the lag (up to MAX_LAG_S) where the two
+    match best, and the lag. The renderer takes the chip's offset away from the song's first
+    tick on, so the player's output gets the same high-pass from the same sample before the
+    two are compared; the lag itself is found on both signals without their offsets."""
+    a, b = without_offset(played), without_offset(track)
+    size = 1 << int(np.ceil(np.log2(len(a) + len(b))))
+    cross = np.fft.irfft(np.fft.rfft(a, size) * np.conj(np.fft.rfft(b, size)), size)
+    lag = int(np.argmax(np.abs(cross[:int(MAX_LAG_S * RATE)])))
+    length = min(len(played) - lag, len(track))
+    a, b = without_offset(played[lag:lag + length]), track[:length]
+    a, b = a - a.mean(), b - b.mean()
+    return float(np.dot(a, b) / np.sqrt(np.dot(a, a) * np.dot(b, b))), lag
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Finds the committed tracks in what sidplayfp plays of the tune.")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)), help="the repository")
+    args = parser.parse_args()
+    tune = os.path.join(args.root, "assets/quorel.sid")
+    failures = 0
+    with tempfile.TemporaryDirectory() as scratch:
+        env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
+        for track, subtune in TRACKS:
+            out = os.path.join(scratch, f"subtune{subtune}.wav")
+            played = subprocess.run(["sidplayfp", "-q", f"--delay={POWER_ON_DELAY}", f"-o{subtune}", f"-t{SECONDS + 2}",
+                                     "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)
+            if played.returncode != 0 or not os.path.exists(out):
+                print(f"sidplayfp_plays_the_tracks: sidplayfp failed on subtune {subtune}: {played.stderr.strip()}",
+                      file=sys.stderr)
+                return 2
+            samples, rate = wav_mono(out)
+            if rate != RATE:
+                print(f"sidplayfp_plays_the_tracks: sidplayfp wrote {rate} Hz, not {RATE}", file=sys.stderr)
+                return 2
+            correlation, lag = aligned_correlation(samples, flac_mono(os.path.join(args.root, track), SECONDS * RATE))
+            ok = correlation >= MIN_CORRELATION
+            failures += not ok
+            print(f"  subtune {subtune} against {track}: correlation {correlation:.4f} after {lag / RATE * 1000:.1f} ms"
+                  f"{'' if ok else f'  FAIL, target at least {MIN_CORRELATION}'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
