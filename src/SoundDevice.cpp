@@ -49,6 +49,11 @@ private:
 class WithoutChatter : public std::streambuf {
 public:
     explicit WithoutChatter(std::streambuf* out) : out(out) {}
+    ~WithoutChatter() override
+    {
+        if (!line.empty() && !chatter.takes(line))  // a last message without its newline
+            out->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+    }
 
 protected:
     int overflow(int c) override

@@ -1,5 +1,7 @@
-"""Desktops the show cannot use as they are: it says why and exits 1 where it cannot start, and
-runs where it can (a 16-bit desktop, fullscreen without RandR) instead of crashing."""
+"""Desktops and limits the show cannot use as they are: it says why in one line and exits 1 where
+it cannot start (no display, no such screen, no GLX, 8 or 15 bits, the second screen of two, too
+few open files, too little address space), and runs where it can (a 16-bit desktop, fullscreen
+without RandR, a bare X server that resets between clients) instead of crashing."""
 import os
 import subprocess
 
