@@ -2,14 +2,17 @@
 
 #include "EmbeddedBlob.hpp"
 #include "Invitation.hpp"
+#include "SoundDevice.hpp"
 #include "Stage.hpp"
 
 #include <SFML/Graphics/Font.hpp>
 
 #include <cstddef>
 
+// Decoding a track makes the audio library try to open a device again if it has none.
 void Stage::loadMusic()
 {
+    const QuietWithoutDevice quiet;
     if (musicBuffer.loadFromMemory(musicAsset.bytes, static_cast<std::size_t>(musicAsset.size)))
         music.setBuffer(musicBuffer);
     else
@@ -24,6 +27,7 @@ void loadFont(sf::Font& font)
 
 bool loadIntro(Invitation& show)
 {
+    const QuietWithoutDevice quiet;
     if (!show.introBuffer.loadFromMemory(introAsset.bytes, static_cast<std::size_t>(introAsset.size))) {
         show.scene = 0;
         return false;

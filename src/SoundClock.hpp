@@ -17,8 +17,9 @@
 //   still reports the offset from before the stall).
 // While it stands in, the sound counts as Playing until its buffer's duration has passed, then as
 // played to its end (Stopped, at its full duration), so a stalled show moves on at once instead of
-// falling back to offset 0. A driven clock (the capture's) never hands the sound to the device: its
-// time source alone plays it, from the first play() on.
+// falling back to offset 0. A driven clock (the capture's, and a live show's once it knows that no
+// device plays) never hands the sound to the device: its time source alone plays it, from the
+// first play() on.
 //
 // A clock that has not started its sound, or whose sound the show has stopped, answers offset 0
 // and Stopped without asking OpenAL, which reports an error for every question without a device.
@@ -38,9 +39,6 @@ struct SoundClock {
     // Reading the clock also notes what the device said, for the stand-in to go on from.
     sf::Time playingOffset(const sf::Sound& sound) const;
     sf::SoundSource::Status status(const sf::Sound& sound) const;
-
-    // Time since the last play(), read from the time source.
-    sf::Time sincePlay() const { return source->now() - playedAt; }
 
     const TimeSource* source;   // the wall clock live, the frame counter in a capture
     Mode mode;

@@ -1,5 +1,13 @@
 #include "window/DisplayCheck.hpp"
 
+#include <utility>
+
+namespace {
+
+unsigned checkedDepth = 0;  // what desktopDepth answers
+
+}  // namespace
+
 #if !defined(_WIN32)
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -7,15 +15,18 @@
 
 namespace {
 
+// The window library makes no window at all on a 15-bit screen: X refuses each it asks for.
+constexpr unsigned refusedDepth = 15;
+
 // A visual the window library can make its window and context on: OpenGL, RGBA, double-buffered.
-bool offersOpenGl(Display* display)
+bool offersOpenGl(Display* display, int screen)
 {
     int errorBase = 0;
     int eventBase = 0;
     if (!glXQueryExtension(display, &errorBase, &eventBase))
         return false;
     XVisualInfo wanted{};
-    wanted.screen = DefaultScreen(display);
+    wanted.screen = screen;
     int count = 0;
     XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &count);
     bool found = false;
@@ -34,23 +45,48 @@ bool offersOpenGl(Display* display)
 
 }  // namespace
 
+DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept
+    : problem(other.problem), name(std::move(other.name)), screen(other.screen), screens(other.screens),
+      depth(other.depth), connection(std::exchange(other.connection, nullptr))
+{
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    if (connection)
+        XCloseDisplay(connection);
+}
+
 DisplayCheck checkDisplay()
 {
     DisplayCheck check;
     check.name = XDisplayName(nullptr);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
+    check.connection = XOpenDisplay(nullptr);
+    if (!check.connection) {
         check.problem = DisplayCheck::Problem::cannotOpen;
         return check;
     }
-    check.depth = static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display)));
-    if (!offersOpenGl(display))
+    Display* const display = check.connection;
+    check.screen = DefaultScreen(display);
+    check.screens = ScreenCount(display);
+    // Xlib takes a screen number past the last, or below 0, without complaint.
+    if (check.screen < 0 || check.screen >= check.screens) {
+        check.problem = DisplayCheck::Problem::noSuchScreen;
+        return check;
+    }
+    check.depth = static_cast<unsigned>(DefaultDepth(display, check.screen));
+    checkedDepth = check.depth;
+    if (!offersOpenGl(display, check.screen))
         check.problem = DisplayCheck::Problem::noGlxVisual;
-    XCloseDisplay(display);
+    else if (check.depth == refusedDepth)
+        check.problem = DisplayCheck::Problem::fifteenBits;
     return check;
 }
 
 #else
+
+DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept = default;
+DisplayCheck::~DisplayCheck() = default;
 
 // Windows always has a desktop, and its OpenGL comes with the graphics driver: there is nothing
 // to find out before the window library opens its window.
@@ -63,35 +99,26 @@ DisplayCheck checkDisplay()
 
 std::string displayProblemText(const DisplayCheck& check)
 {
+    const std::string display = "the X display \"" + check.name + "\"";
     switch (check.problem) {
     case DisplayCheck::Problem::cannotOpen:
-        return "cannot open the X display \"" + check.name +
-               "\" (is DISPLAY set? the invitation needs an X11 or XWayland desktop)";
+        return (check.name.empty() ? std::string("DISPLAY is not set") : "cannot open " + display) +
+               " (the invitation needs an X11 or XWayland desktop)";
+    case DisplayCheck::Problem::noSuchScreen:
+        return display + " has no screen " + std::to_string(check.screen) + " (it has " +
+               std::to_string(check.screens) + ")";
     case DisplayCheck::Problem::noGlxVisual:
-        return "the X display \"" + check.name + "\" offers no OpenGL (GLX) visual";
+        return display + " offers no OpenGL (GLX) visual";
+    case DisplayCheck::Problem::fifteenBits:
+        return display + " has a 15-bit screen, on which the window library opens no window; "
+                         "16, 24 and 32 bits work";
     case DisplayCheck::Problem::none:
         break;
     }
     return std::string();
 }
 
-#if !defined(_WIN32)
-
 unsigned desktopDepth()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return 0;
-    const auto depth = static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display)));
-    XCloseDisplay(display);
-    return depth;
+    return checkedDepth;
 }
-
-#else
-
-unsigned desktopDepth()
-{
-    return 0;  // unknown: the window asks for the preferred 32 bits, which Windows desktops offer
-}
-
-#endif

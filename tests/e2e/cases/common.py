@@ -38,11 +38,13 @@ def show_canvas(world, window, fullscreen):
     return screen.Canvas(rect, screen.STRETCHED)
 
 
-def quit_with_escape(world, run, label="", allowed=()):
+def quit_with_escape(world, run, label="", allowed=(), held_since=None):
     """Holds Escape; expects exit status 0 within QUIT_WITHIN and no message of the program's
-    own but the allowed lines. Returns (status, seconds from the key going down to the exit)."""
-    down = time.monotonic()
-    world.xserver.key_down("Escape")
+    own but the allowed lines. Returns (status, seconds from the key going down to the exit).
+    held_since: the moment the caller put the key down itself, from which the time counts."""
+    down = held_since if held_since is not None else time.monotonic()
+    if held_since is None:
+        world.xserver.key_down("Escape")
     time.sleep(0.12)
     world.xserver.key_up("Escape")
     status = run.wait_exit(QUIT_WITHIN + 10.0)

@@ -1,15 +1,29 @@
-"""Desktops the show cannot use as they are: it says why and exits 1 where it cannot start, and
-runs where it can (a 16-bit desktop, fullscreen without RandR) instead of crashing."""
+"""Desktops and limits the show cannot use as they are: it says why in one line and exits 1 where
+it cannot start (no display, no such screen, no GLX, 8 or 15 bits, the second screen of two, too
+few open files, too little address space), and runs where it can (a 16-bit desktop, fullscreen
+without RandR, a bare X server that resets between clients) instead of crashing."""
+import os
+import subprocess
+
 from harness import pictures, screen
 from harness.xserver import missing_display
 
-from .common import answer, grab_moment, prompt_window, quit_with_escape
+from .common import answer, expect_quiet, grab_moment, prompt_window, quit_with_escape
 from .faults import stderr_text
 
 PROGRAM = "quorel-invitation: "
-NO_DISPLAY = PROGRAM + ('cannot open the X display "%s" (is DISPLAY set? the invitation needs an X11 '
-                        'or XWayland desktop)')
+NEEDS_DESKTOP = " (the invitation needs an X11 or XWayland desktop)"
+NOT_SET = PROGRAM + "DISPLAY is not set" + NEEDS_DESKTOP
+NO_DISPLAY = PROGRAM + 'cannot open the X display "%s"' + NEEDS_DESKTOP
 NO_GLX = PROGRAM + 'the X display "%s" offers no OpenGL (GLX) visual'
+NO_SCREEN = PROGRAM + 'the X display "%s" has no screen -1 (it has 1)'
+FIFTEEN_BITS = PROGRAM + ('the X display "%s" has a 15-bit screen, on which the window library opens no '
+                          'window; 16, 24 and 32 bits work')
+REFUSED_ON_SECOND_SCREEN = PROGRAM + ('the X display "%s" refused the window: BadMatch (invalid parameter '
+                                      'attributes) in X_CreateColormap (the window library may take another '
+                                      "screen's visual: try screen 0 of the display)")
+FEW_FILES = PROGRAM + "only 4 files may be open at once (ulimit -n 4); the show needs 16"
+SMALL_ADDRESS_SPACE = PROGRAM + "the address space is limited to 781 MB (ulimit -v 800000); the show needs 2048 MB"
 NO_DESKTOP_SIZE = PROGRAM + ("the X display reports no desktop size (no RandR extension); "
                              "the show runs in a window instead of fullscreen")
 CANNOT_START = 1
@@ -34,7 +48,7 @@ def cannot_start(world, label, expected_line, **options):
 
 
 def no_display(world):
-    cannot_start(world, "no-display", lambda w: NO_DISPLAY % "", display=None)
+    cannot_start(world, "no-display", lambda w: NOT_SET, display=None)
 
 
 def missing(world):
@@ -50,6 +64,69 @@ def no_glx(world):
 def eight_bits(world):
     world.use_xserver(depth=8)
     cannot_start(world, "eight-bits", lambda w: NO_GLX % w.xserver.display)
+
+
+def no_such_screen(world):
+    cannot_start(world, "no-such-screen", lambda w: NO_SCREEN % (w.xserver.display + ".-1"),
+                 display=world.xserver.display + ".-1")
+
+
+def fifteen_bits(world):
+    world.use_xserver(depth=15)
+    cannot_start(world, "fifteen-bits", lambda w: FIFTEEN_BITS % w.xserver.display)
+
+
+def second_screen(world):
+    """DISPLAY names the second screen of two, of another depth than the first."""
+    world.use_xserver(depth=16, more_screens=[(1024, 768, 24)])
+    cannot_start(world, "second-screen", lambda w: REFUSED_ON_SECOND_SCREEN % (w.xserver.display + ".1"),
+                 display=world.xserver.display + ".1")
+
+
+def limited(label, limit, line):
+    """Started under a shell's ulimit: one line that names the limit, before any window."""
+    def case(world):
+        cannot_start(world, label, lambda w: line, wrapper=["sh", "-c", 'ulimit %s; exec "$0"' % limit])
+    return case
+
+
+BARE_STARTS = 30
+BARE_QUIT_WITHIN = 10.0         # real seconds
+
+
+def bare_server(world):
+    """A bare X server, as xinit starts it: no window manager, and a reset whenever its last
+    client leaves. Each of BARE_STARTS starts reaches the prompt and quits with status 0. The X
+    server, the program and a busy loop share one CPU, as on a loaded machine, where a program
+    that let go of its first connection before the window library made its own found the server
+    resetting and aborted (11 starts of 40)."""
+    world.use_xserver(reset=True)
+    cpu = str(min(os.sched_getaffinity(0)))
+    os.sched_setaffinity(world.xserver.process.pid, {int(cpu)})
+    busy = subprocess.Popen(["taskset", "-c", cpu, "sh", "-c", "while :; do :; done"])
+    failed = 0
+    try:
+        for index in range(BARE_STARTS):
+            run = world.start("start-%d" % index, sound="null", wrapper=["taskset", "-c", cpu])
+            try:
+                prompt_window(world, run)
+            except AssertionError as problem:
+                failed += 1
+                world.expect(False, str(problem))
+                continue
+            # Held until the program ends: on a CPU this busy it may read the key late, and
+            # Escape counts only while it is down.
+            world.xserver.key_down("Escape")
+            status = run.wait_exit(BARE_QUIT_WITHIN)
+            world.xserver.key_up("Escape")
+            world.expect(status == 0, "start-%d: exit status %s after Escape" % (index, status))
+            expect_quiet(world, run)
+            failed += status != 0
+            run.close()
+    finally:
+        busy.kill()
+        busy.wait()
+    world.note("bare server: %d starts, %d failed" % (BARE_STARTS, failed))
 
 
 def runs_on(world, label, key):
@@ -93,6 +170,12 @@ CASES = {
     "display-missing": missing,
     "display-no-glx": no_glx,
     "display-8-bit": eight_bits,
+    "display-15-bit": fifteen_bits,
+    "display-no-such-screen": no_such_screen,
+    "display-second-screen": second_screen,
+    "display-bare-server": bare_server,
+    "limit-open-files": limited("few-files", "-n 4", FEW_FILES),
+    "limit-address-space": limited("small-address-space", "-v 800000", SMALL_ADDRESS_SPACE),
     "display-16-bit-windowed": sixteen_bits("n"),
     "display-16-bit-fullscreen": sixteen_bits("y"),
     "display-no-randr-fullscreen": no_randr_fullscreen,

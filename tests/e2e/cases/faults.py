@@ -6,7 +6,9 @@ from harness import pictures
 
 from .common import QUIT_WITHIN, answer, expect_quiet, grab_moment, quit_with_escape
 
-NO_DEVICE = "Failed to open the audio device"        # the audio library's own report
+NO_DEVICE = "quorel-invitation: no audio device; the show plays silent"
+# What the window library writes on every server without swap control, device or none.
+WINDOW_LIBRARY_LINE = "Setting vertical sync not supported"
 NO_OPENER = "xdg-open: not found"                    # the shell's report
 SOUNDLESS_SPEED = 2
 OPENERLESS_SPEED = 4
@@ -30,9 +32,13 @@ def no_audio_device(world):
     run.start_screen_clock(lambda: canvas)
     for name in SOUNDLESS_MOMENTS:
         grab_moment(world, run, canvas, pictures.MOMENTS[name], freeze=True)
-    world.expect(NO_DEVICE in stderr_text(run), "no-device: OpenAL opened a device after all")
     world.expect(not os.path.exists(run.capture_path), "no-device: something wrote a capture")
-    quit_with_escape(world, run)
+    quit_with_escape(world, run, allowed=[NO_DEVICE])
+    # The whole output, not only the program's own: the line once, and nothing from the sound
+    # libraries at the start, in any frame, or at the end.
+    lines = [line for line in stderr_text(run).splitlines() if line != WINDOW_LIBRARY_LINE]
+    world.note("no-device: %d line(s) on the standard error stream" % len(lines))
+    world.expect(lines == [NO_DEVICE], "no-device: wrote %s, expected only %r" % (lines[:6], NO_DEVICE))
 
 
 def no_opener_windowed(world):

@@ -85,6 +85,10 @@ def prompt_keys(world):
         expect_prompt_unchanged(world, run, prompt, rect, "keys " + " ".join(IGNORED_KEYS))
 
         window, canvas, shown_fullscreen = answer(world, run, key)
+        # The answer on screen first: the show's clock runs on while the window is looked at,
+        # and reading the icon alone can take longer than the answer's moment on a busy machine.
+        run.start_sound_clock()
+        grab_moment(world, run, canvas, pictures.MOMENTS["answer"], freeze=True, now=True)
         if fullscreen:
             world.expect(world.xserver.override_redirect(window),
                          "answer-%s: the show's window is not a fullscreen window" % key)
@@ -95,8 +99,6 @@ def prompt_keys(world):
             time.sleep(0.2)
             world.expect(world.xserver.find_windows(TITLE) == [prompt] and world.xserver.geometry(prompt) == rect,
                          "answer-%s: the show does not keep the prompt's window as it was" % key)
-        run.start_sound_clock()
-        grab_moment(world, run, canvas, pictures.MOMENTS["answer"], freeze=True, now=True)
         quit_with_escape(world, run)
 
 

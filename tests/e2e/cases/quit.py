@@ -1,25 +1,31 @@
 """Escape ends the program with status 0 in every state of the show, and at any moment."""
 import os
 import random
+import signal
 import time
 
 from harness import capture as cap
 from harness import pictures
 from harness.clock import BPM, HANDOVER
 
-from .common import answer, grab_moment, prompt_window, quit_with_escape
+from .common import answer, prompt_window, quit_with_escape
 
 SPEED = 4
+# The three short states run in real time: at SPEED, state 5 lasts 0.5 real seconds and 6 and 7
+# under 0.4, while on a busy machine the screenshot and the key took up to 0.4.
+SHORT_STATE_SPEED = 1
+# The raster bars from just after they start, for the most room before the greetings.
+EARLY_RASTER_BARS = pictures.Moment("raster bars", "beats", 51.9, 53.4, pictures.MOMENTS["raster bars"].picture)
 
-# State, answer key, the moment (well inside the state) at which Escape goes down.
+# State, answer key, the moment (inside the state) at which Escape goes down, the speed.
 STATES = [
-    (2, "n", "answer"),
-    (3, "y", "second refusal row"),
-    (4, "n", "moving rainbow title"),
-    (5, "y", "hello crawl"),
-    (6, "n", "raster bars"),
-    (7, "y", "greetings"),
-    (8, "n", "information"),
+    (2, "n", pictures.MOMENTS["answer"], SPEED),
+    (3, "y", pictures.MOMENTS["second refusal row"], SPEED),
+    (4, "n", pictures.MOMENTS["moving rainbow title"], SPEED),
+    (5, "y", pictures.MOMENTS["hello crawl"], SHORT_STATE_SPEED),
+    (6, "n", EARLY_RASTER_BARS, SHORT_STATE_SPEED),
+    (7, "y", pictures.MOMENTS["greetings"], SHORT_STATE_SPEED),
+    (8, "n", pictures.MOMENTS["information"], SPEED),
 ]
 
 QUITS_PER_CASE = 5
@@ -42,18 +48,50 @@ def main_length(run):
     return cap.Capture(run.world.references["music"]).frames() / cap.RATE
 
 
+def state_end(run, state):
+    """Show time at which a state ends (infinity for the last)."""
+    if state == 2:
+        return HANDOVER
+    ends = {3: 16 * 60 / BPM, 4: 48 * 60 / BPM, 5: 51.5 * 60 / BPM, 6: 53.5 * 60 / BPM, 7: main_length(run)}
+    return run.clock.main_offset() + ends[state] if state in ends else float("inf")
+
+
 def escape_in_states(world, rows):
-    for state, key, moment_name in rows:
-        moment = pictures.MOMENTS[moment_name]
-        run = world.start("state-%d" % state, speed=SPEED)
+    """Escape goes down while the program stands stopped showing the state's moment: it reads the
+    key in its next frame, in the state of the screenshot, however late the harness's own clock is
+    on a busy machine. The screenshot is compared once the program has ended."""
+    for state, key, moment, speed in rows:
+        run = world.start("state-%d" % state, speed=speed)
         _, canvas, _ = answer(world, run, key)
         run.start_sound_clock()
-        grab_moment(world, run, canvas, moment, freeze=True, now=True)
-        at = run.clock.now()
+        if not run.clock.wait(run.show_time((moment.clock, moment.at))):
+            world.expect(False, "state-%d: the show stopped before '%s'" % (state, moment.name))
+            continue
+        stopped = time.monotonic()
+        os.kill(run.process.pid, signal.SIGSTOP)
+        try:
+            at = run.clock.now()
+            shot = world.grab(run, moment.name)
+            down = time.monotonic()
+            world.xserver.key_down("Escape")
+        finally:
+            os.kill(run.process.pid, signal.SIGCONT)
+        stood = time.monotonic() - stopped
+        status, latency = quit_with_escape(world, run, held_since=down)
+        # Checked once the program has ended, so that the key is not held longer meanwhile.
+        latest = run.show_time((moment.clock, moment.until))
+        if world.expect(at <= latest, "state-%d: the harness fell behind: '%s' grabbed at %.2f s, after it "
+                        "ends at %.2f s; not compared" % (state, moment.name, at, latest)):
+            world.compare_later(shot, canvas, moment.picture)
         world.expect(state_at(run, at) == state, "state-%d: Escape fell in state %d" % (state, state_at(run, at)))
-        status, latency = quit_with_escape(world, run)
-        world.note("state %d (%s): Escape at %.2f s of the show, exit status %s after %.2f s"
-                   % (state, "fullscreen" if key == "y" else "windowed", at, status, latency))
+        # The program's clock makes up the time it stood stopped as soon as it goes on: that must
+        # not carry it into the next state before it reads the key.
+        room = (state_end(run, state) - at) / speed
+        world.expect(stood <= room,
+                     "state-%d: stood stopped %.2f s, with %.2f s of the state left" % (state, stood, room))
+        world.note("state %d (%s, x%d): Escape at %.2f s of the show, %.2f real s before the state ends; "
+                   "stopped %.2f s; exit status %s after %.2f s"
+                   % (state, "fullscreen" if key == "y" else "windowed", speed, at, room, stood, status, latency))
 
 
 def escape_early(world):

@@ -95,7 +95,38 @@ def blocking_opener(world):
     quit_with_escape(world, run)
 
 
+FROZEN_AT = 1.0                 # real seconds after the answer is on screen: inside the intro
+GONE_WITHIN = 2.0               # real seconds from Escape to the process's end, whatever the server does
+# (the program gives its teardown 1.5 s of that; the rest is for reading the key)
+HOLD_LONGEST = 5.0              # real seconds Escape is held at most, for a frame loop kept waiting
+
+
+def frozen_sound_server(world):
+    """The PulseAudio daemon stopped (SIGSTOP) mid-show and never answering again: the frame loop
+    may wait on it, but once Escape has closed the window the process ends within GONE_WITHIN,
+    with the status the show would have had."""
+    pulse = world.start_pulse()
+    run = world.start("frozen-sound-server", sound="pulse")
+    _, canvas, _ = answer(world, run, "n")
+    run.start_screen_clock(lambda: canvas)
+    time.sleep(FROZEN_AT)
+    os.kill(pulse.process.pid, signal.SIGSTOP)
+    time.sleep(FROZEN_AT)
+    down = time.monotonic()
+    world.xserver.key_down("Escape")
+    status = run.wait_exit(HOLD_LONGEST)
+    world.xserver.key_up("Escape")
+    if status is None:
+        status = run.wait_exit(GONE_WITHIN)
+    gone = (run.exited_at or time.monotonic()) - down
+    world.note("frozen-sound-server: exit status %s, %.2f s after Escape" % (status, gone))
+    world.expect(status == 0, "frozen-sound-server: exit status %s after Escape" % status)
+    world.expect(gone <= GONE_WITHIN,
+                 "frozen-sound-server: gone %.2f s after Escape, not within %.1f" % (gone, GONE_WITHIN))
+
+
 CASES = {
+    "frozen-sound-server": frozen_sound_server,
     "device-lost": device_lost_in_main_track,
     "device-lost-intro": device_lost_in_intro,
     "long-stop": long_stop,

@@ -13,14 +13,19 @@ KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame,
 class XServer:
     """An Xvfb that picks its own free display number, so cases can run side by side."""
 
-    def __init__(self, log_path, depth=SCREEN_DEPTH, without=()):
-        """depth: bits per pixel of the screen; without: names of extensions the server lacks."""
+    def __init__(self, log_path, depth=SCREEN_DEPTH, without=(), more_screens=(), reset=False):
+        """depth: bits per pixel of the screen; without: names of extensions the server lacks;
+        more_screens: (width, height, depth) of screens 1, 2 and on; reset: the server resets
+        whenever its last client leaves, as a bare server started by xinit does."""
         read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         disabled = [arg for name in without for arg in ("-extension", name)]
+        screens = ["-screen", "0", "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth)]
+        for number, size in enumerate(more_screens, 1):
+            screens += ["-screen", str(number), "%dx%dx%d" % size]
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth), "-nolisten", "tcp", "-noreset"] + disabled,
+            ["Xvfb", "-displayfd", str(write_end)] + screens + ["-nolisten", "tcp"]
+            + ([] if reset else ["-noreset"]) + disabled,
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""
