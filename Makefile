@@ -68,7 +68,7 @@ package:
 	@scripts/install-deps --package
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
-	@cd $(BUILD) && cpack
+	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
 
 # Makes the packages afresh, then plays the show from each on a debootstrap'd Debian 12 root.
 test-release:
