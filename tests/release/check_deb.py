@@ -26,8 +26,9 @@ SUFFIX = {"bookworm": "", "trixie": "+deb13"}
 SFML_RUNTIMES = ["libsfml-audio", "libsfml-graphics", "libsfml-system", "libsfml-window"]
 # package -> (component, section, packages it must depend on, packages it must not)
 PACKAGES = {
-    "quorel-invitation": ("show", "games", ["libc6", "libstdc++6", "libx11-6"], ["ffmpeg", "libopengl0"]),
-    "quorel-capture": ("capture", "video", ["ffmpeg", "libc6", "libopengl0"], []),
+    "quorel-invitation": ("show", "games", ["libc6", "libstdc++6", "libx11-6", "libglx0"],
+                          ["ffmpeg", "libopengl0", "libgl1"]),
+    "quorel-capture": ("capture", "video", ["ffmpeg", "libc6", "libglx0"], []),
 }
 DESCRIPTION_COLUMNS = 80
 GZIP_NAME_FLAG = 0x08
@@ -82,7 +83,7 @@ def check_copyright(checks, path, label):
                   "%s: licences named %s, texts given %s" % (label, sorted(named), sorted(given)))
 
 
-def check_package(checks, deb, package, version):
+def check_package(checks, deb, package, version, suite):
     component, section, must, must_not = PACKAGES[package]
     for name, wanted in [("Package", package), ("Version", version), ("Section", section),
                          ("Architecture", "amd64")]:
@@ -109,7 +110,9 @@ def check_package(checks, deb, package, version):
         expected = sorted(
             ["usr/" + name for name in expected_files(component) if name not in manuals]
             + ["usr/" + name + ".gz" for name in manuals]
-            + [docs + "copyright", docs + "changelog.gz", "usr/share/lintian/overrides/" + package])
+            + [docs + "copyright", docs + "changelog.gz"]
+            + (["usr/share/lintian/overrides/" + package] if os.path.isfile(
+                os.path.join(SOURCE, "packaging", "debian", "lintian-overrides", suite, package)) else []))
         checks.expect(files == expected, "%s: files missing %s, unexpected %s" % (
             package, sorted(set(expected) - set(files)), sorted(set(files) - set(expected))))
         for name in files:
@@ -135,7 +138,7 @@ def check_package(checks, deb, package, version):
 
 def lintian(checks, debs):
     """Every tag lintian --pedantic reports, overrides aside, fails."""
-    result = subprocess.run(["lintian", "--info", "--pedantic", "--no-tag-display-limit"] + debs,
+    result = subprocess.run(["lintian", "--info", "--pedantic", "--tag-display-limit", "0"] + debs,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
     checks.note("lintian --pedantic: %d tags%s" % (len(tags), "".join("\n  " + tag for tag in tags)))
@@ -172,7 +175,7 @@ def main():
             deb = os.path.join(first, name)
             if checks.expect(os.path.isfile(deb), "no %s was made" % name):
                 checks.note("%s: %d bytes" % (name, os.path.getsize(deb)))
-                check_package(checks, deb, package, version)
+                check_package(checks, deb, package, version, args.suite)
                 debs.append(deb)
         if debs:
             lintian(checks, debs)
