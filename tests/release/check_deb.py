@@ -6,8 +6,8 @@ its fields are filled in with a description of at most 80 columns; the show depe
 links and nothing of the capture program's, which depends on ffmpeg; and lintian --pedantic
 finds no tag that is not overridden.
 
-usage: check_deb.py --build DIR --version VERSION [--suite bookworm|trixie] [--packages DIR]
-With --packages, the packages already made there are checked instead (the trixie build).
+usage: check_deb.py --build DIR --version VERSION [--suite bookworm|trixie]
+--suite trixie checks the Debian 13 build (make package-trixie runs it inside its root).
 """
 import argparse
 import gzip
@@ -153,23 +153,19 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--suite", choices=sorted(SUFFIX), default="bookworm")
-    parser.add_argument("--packages")
     args = parser.parse_args()
     checks = Checks("debian-package")
     version = args.version + SUFFIX[args.suite]
     names = {package: "%s_%s_amd64.deb" % (package, version) for package in PACKAGES}
     with tempfile.TemporaryDirectory(prefix="quorel-debs-") as scratch:
-        if args.packages:
-            first = args.packages
-        else:
-            first, second = os.path.join(scratch, "first"), os.path.join(scratch, "second")
-            for folder in (first, second):
-                made = make(args.build, folder, args.suite)
-                if not checks.expect(made.returncode == 0, "make-packages failed:\n" + made.stdout):
-                    return checks.finish()
-            for package, name in names.items():
-                with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
-                    checks.expect(a.read() == b.read(), "two packings of %s differ" % name)
+        first, second = os.path.join(scratch, "first"), os.path.join(scratch, "second")
+        for folder in (first, second):
+            made = make(args.build, folder, args.suite)
+            if not checks.expect(made.returncode == 0, "make-packages failed:\n" + made.stdout):
+                return checks.finish()
+        for package, name in names.items():
+            with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
+                checks.expect(a.read() == b.read(), "two packings of %s differ" % name)
         debs = []
         for package, name in names.items():
             deb = os.path.join(first, name)

@@ -7,7 +7,7 @@ SFML, OpenAL Soft or FLAC), two for each suite:
   deb      the suite's own Debian package of the show installed with apt-get (which must fetch
            the SFML runtimes by itself), the same show started from the menu entry's Exec line,
            the package removed; then the capture program's package installed (with ffmpeg),
-           a short video and a still made with it under xvfb-run, and that package removed
+           a short video and two stills made with it, and that package removed
 
 The show is the end-to-end harness's whole windowed show (tests/e2e): the prompt, N, every
 scene by screenshot, the main track found in the captured sound, the information screen, F,
@@ -24,6 +24,7 @@ with it; at most --parallel roots (default 2) run at once.
 import argparse
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,9 +69,11 @@ def run(command, **options):
     return subprocess.run(command, check=True, **options)
 
 
-def in_root(root, *command, check=True, capture=False):
+def in_root(root, *command, check=True, capture=False, display=None):
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DEBIAN_FRONTEND": "noninteractive",
            "LC_ALL": "C.UTF-8", "HOME": "/root"}
+    if display:
+        env["DISPLAY"] = display
     result = subprocess.run(["chroot", root] + list(command), env=env, text=True,
                             stdout=subprocess.PIPE if capture else None,
                             stderr=subprocess.STDOUT if capture else None)
@@ -132,14 +135,29 @@ def program_root(pid):
         return None
 
 
+def desktop_path(root):
+    """The PATH /etc/profile gives a user who is not root (Debian's has the games folder)."""
+    with open(os.path.join(root, "etc", "profile")) as f:
+        paths = re.findall(r'PATH="([^"$]+)"', f.read())
+    users = [path for path in paths if "/usr/sbin" not in path.split(":")]
+    if not users:
+        raise RuntimeError("the root's /etc/profile gives no PATH for users")
+    return users[0]
+
+
 def play_show(root, program, work):
     """Runs the harness's whole windowed show with the program started inside the root."""
     from cases import CASES
     from harness.world import World
 
+    # The harness's search path (its stand-in opener first), then a desktop user's, as the
+    # root's own /etc/profile gives it: on Debian that holds /usr/games, where the show's
+    # package puts the show.
+    user_path = ["/bin/sh", "-c", 'PATH="$PATH:%s" exec "$@"' % desktop_path(root), "sh"]
+
     class RootWorld(World):
         def start(self, name, **options):
-            options["wrapper"] = ["/usr/sbin/chroot", root] + list(options.get("wrapper", ()))
+            options["wrapper"] = ["/usr/sbin/chroot", root] + user_path + list(options.get("wrapper", ()))
             started = super().start(name, **options)
             # The program must really run inside the root, not on this machine.
             deadline = time.monotonic() + ROOT_ENTRY_TIMEOUT
@@ -230,18 +248,25 @@ def remove(root, package):
     return len(files)
 
 
-def capture_check(args, suite, root):
-    """The capture program's package: a short video through ffmpeg, a still, then removal."""
-    brought = install(root, suite_package(args, suite, "quorel-capture"), "xauth")
+def capture_check(args, suite, root, work):
+    """The capture program's package: a short video through ffmpeg, a still, then removal. It
+    renders on an X server of this machine's, as the show does, whose socket the root shares."""
+    from harness.xserver import XServer
+    brought = install(root, suite_package(args, suite, "quorel-capture"))
     if "ffmpeg" not in brought:
         raise RuntimeError("installing quorel-capture did not bring ffmpeg")
     in_root(root, "mkdir", "-p", "/tmp/capture")
     started = time.monotonic()
-    for options, made in ((CAPTURE_VIDEO, "/tmp/capture/show.mkv"), (CAPTURE_STILLS, "/tmp/capture/stills/prompt.png")):
-        result = in_root(root, "xvfb-run", "-a", "quorel-capture", *options, check=False, capture=True)
-        if result.returncode != 0 or not os.path.isfile(root + made):
-            raise RuntimeError("quorel-capture %s: status %d, no %s:\n%s" % (
-                " ".join(options), result.returncode, made, result.stdout[-2000:]))
+    xserver = XServer(os.path.join(work, "capture-xvfb.log"))
+    try:
+        for options, made in ((CAPTURE_VIDEO, "/tmp/capture/show.mkv"),
+                              (CAPTURE_STILLS, "/tmp/capture/stills/prompt.png")):
+            result = in_root(root, "quorel-capture", *options, check=False, capture=True, display=xserver.display)
+            if result.returncode != 0 or not os.path.isfile(root + made):
+                raise RuntimeError("quorel-capture %s: status %d, no %s:\n%s" % (
+                    " ".join(options), result.returncode, made, result.stdout[-2000:]))
+    finally:
+        xserver.stop()
     say("%s deb: quorel-capture wrote a video of %d bytes and two stills in %.1f s" % (
         suite, os.path.getsize(root + "/tmp/capture/show.mkv"), time.monotonic() - started))
     return 0 if remove(root, "quorel-capture") else 1
@@ -266,7 +291,7 @@ def deb_root(args, suite, root, work):
         suite, command[0], "passed" if status == 0 else "FAILED", seconds))
     if not remove(root, "quorel-invitation"):
         status = 1
-    return capture_check(args, suite, root) or status
+    return capture_check(args, suite, root, work) or status
 
 
 def inside(args):
