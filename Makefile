@@ -4,8 +4,10 @@
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   make package        the Debian package and the portable archive, in build/
-#   make test-release   both packages on fresh Debian 12 roots (root, network, a few minutes)
+#   make package        the Debian packages and the portable archive, in build/
+#   make package-trixie the Debian 13 packages, built in a trixie root (build-trixie/, as root)
+#   make test-release   the release's slow checks: two whole builds compared, and every package
+#                       on fresh Debian 12 and 13 roots (root, network, several minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
@@ -15,6 +17,7 @@
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TRIXIE_BUILD ?= build-trixie
 JOBS       ?= $(shell nproc)
 # -noreset: without it the server resets when its last client leaves, and a test connecting
 # during the reset finds no display.
@@ -33,7 +36,7 @@ WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize package test-release windows test-windows \
+.PHONY: run test assets bench test-sanitize package package-trixie test-release windows test-windows \
   test-windows-reproducible pictures video bench-capture
 
 run:
@@ -71,15 +74,24 @@ package:
 	@scripts/install-deps --package
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
-	@cd $(BUILD) && cpack
+	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
 
-# Makes the packages afresh, then plays the show from each on a debootstrap'd Debian 12 root.
+package-trixie:
+	@scripts/install-deps --release
+	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
+
+# Makes every package afresh (Debian 12 and 13), builds and packs twice more in fresh folders
+# and compares the files, then plays the show from each package on a debootstrap'd root of its
+# own suite.
 test-release:
 	@scripts/install-deps --release
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
-	@cd $(BUILD) && cpack
-	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --work $(BUILD)/clean-roots
+	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
+	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
+	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	  --work $(BUILD)/clean-roots
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 # The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.

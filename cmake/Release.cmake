@@ -1,10 +1,12 @@
 # What a release holds and how it is packed.
 #
-#   cmake --install          the programs, the manual page, the menu entry, the icons and the
-#                            AppStream metainfo, under GNU directory names
-#   make package (cpack)     build/quorel-invitation_VERSION_amd64.deb from that same tree, and
-#                            build/quorel-invitation-VERSION-linux-x86_64.tar.gz, the portable
-#                            folder: the executable with the libraries a stock desktop lacks
+#   cmake --install          the programs, the manual pages, the menu entry, the icons and the
+#                            AppStream metainfo, under GNU directory names (the show in games/)
+#   make package             scripts/release/make-packages packs that same tree, by component,
+#                            into build/quorel-invitation_VERSION_amd64.deb (component show) and
+#                            build/quorel-capture_VERSION_amd64.deb (component capture), and the
+#                            portable folder (component portable) into
+#                            build/quorel-invitation-VERSION-linux-x86_64.tar.gz
 #
 # The portable folder is its own install component, left out of a plain `cmake --install`.
 include(GNUInstallDirs)
@@ -21,22 +23,36 @@ set(QUOREL_EVENT_DATE "2021-08-14 @ 15:00 CEST")
 set(QUOREL_SCREENSHOT "${CMAKE_SOURCE_DIR}/docs/pictures/event-title.png")
 set(QUOREL_PACKAGING "${CMAKE_SOURCE_DIR}/packaging")
 set(QUOREL_ICON_SIZES 16 24 32 48 64 128 256 512)
+# Debian keeps games apart from other programs (/usr/games); the capture tool is not one.
+set(QUOREL_INSTALL_GAMESDIR "games" CACHE STRING "Where the show is installed, under the prefix")
+# Files shipped beside the documentation of the show's package and of the portable archive.
+file(STRINGS "${QUOREL_PACKAGING}/release-extras.txt" QUOREL_RELEASE_EXTRAS REGEX "^[^#]")
 
 # Programs ----------------------------------------------------------------------------------
-install(TARGETS quorel-invitation quorel-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorel-invitation RUNTIME DESTINATION ${QUOREL_INSTALL_GAMESDIR} COMPONENT show)
+install(TARGETS quorel-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT capture)
+foreach(extra IN LISTS QUOREL_RELEASE_EXTRAS)
+    install(FILES "${CMAKE_SOURCE_DIR}/${extra}" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorel-invitation
+        COMPONENT show)
+    install(FILES "${CMAKE_SOURCE_DIR}/${extra}" DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
+endforeach()
 
 # Manual page, menu entry, metainfo ----------------------------------------------------------
 set(QUOREL_VERSION "${PROJECT_VERSION}")
 configure_file("${QUOREL_PACKAGING}/quorel-invitation.6.in"
     "${CMAKE_BINARY_DIR}/packaging/quorel-invitation.6" @ONLY)
+configure_file("${QUOREL_PACKAGING}/quorel-capture.1.in"
+    "${CMAKE_BINARY_DIR}/packaging/quorel-capture.1" @ONLY)
 configure_file("${QUOREL_PACKAGING}/${QUOREL_APP_ID}.metainfo.xml.in"
     "${CMAKE_BINARY_DIR}/packaging/${QUOREL_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/packaging/quorel-invitation.6"
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT show)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/quorel-capture.1"
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT capture)
 install(FILES "${QUOREL_PACKAGING}/${QUOREL_APP_ID}.desktop"
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT show)
 install(FILES "${CMAKE_BINARY_DIR}/packaging/${QUOREL_APP_ID}.metainfo.xml"
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT show)
 
 # Icons: the logo generator paints the recipe afresh at each size, so no icon is a blurred
 # downscale of the big logo.
@@ -51,65 +67,27 @@ foreach(size IN LISTS QUOREL_ICON_SIZES)
         COMMENT "Painting the ${size} x ${size} icon"
         VERBATIM)
     list(APPEND iconFiles "${icon}")
-    install(FILES "${icon}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    install(FILES "${icon}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        COMPONENT show)
 endforeach()
 add_custom_target(desktop-icons ALL DEPENDS ${iconFiles})
 
 # The portable folder -------------------------------------------------------------------------
-# The executable at its top, the bundled libraries in lib/, the .nfo, file_id.diz and a
-# screenshot. The bundling script copies the libraries, gives every file its $ORIGIN RUNPATH,
-# prints the highest C and C++ runtime symbol versions the folder needs and fails above the
-# ceiling of glibc 2.35 and GCC 12's libstdc++.
+# The executable at its top, the .nfo, file_id.diz and a screenshot; make-packages then bundles
+# the libraries into lib/ and their licences into LICENSES/ (scripts/release/bundle-portable).
 install(TARGETS quorel-invitation RUNTIME DESTINATION .
     COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES "${QUOREL_PACKAGING}/portable/file_id.diz"
     DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES "${QUOREL_SCREENSHOT}" DESTINATION . RENAME quorel-invitation.png
     COMPONENT portable EXCLUDE_FROM_ALL)
-# Needed only when the archive is made; the bundling step says so if it is missing.
-find_program(QUOREL_PATCHELF patchelf)
-if(NOT QUOREL_PATCHELF)
-    set(QUOREL_PATCHELF patchelf)
-endif()
-install(CODE "
-    execute_process(
-        COMMAND /usr/bin/python3 \"${CMAKE_SOURCE_DIR}/scripts/release/bundle-portable\"
-            --folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
-            --executable quorel-invitation
-            --system-libraries \"${QUOREL_PACKAGING}/portable/system-libraries.txt\"
-            --nfo \"${QUOREL_PACKAGING}/portable/quorel-invitation.nfo.in\"
-            --version ${PROJECT_VERSION}
-            --patchelf \"${QUOREL_PATCHELF}\"
-        RESULT_VARIABLE bundled)
-    if(NOT bundled EQUAL 0)
-        message(FATAL_ERROR \"the portable folder could not be made\")
-    endif()"
-    COMPONENT portable EXCLUDE_FROM_ALL)
 
-# CPack -------------------------------------------------------------------------------------
-set(CPACK_GENERATOR "DEB;TGZ")
-set(CPACK_PACKAGE_NAME "quorel-invitation")
-set(CPACK_PACKAGE_VENDOR "Tesselmop, Brassfig, Ulvo")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_HOMEPAGE_URL "${QUOREL_WEB_PAGE}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "invitation intro to the online event Quorel")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION "games")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tesselmop <tesselmop@quorel.example>")
-# The synopsis is the summary above; CPack indents these lines as the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A real-time audiovisual invitation in the manner of a demoscene intro: it asks
-whether to run in fullscreen, then plays a timeline of text scenes locked to its
-own chip-style soundtrack, and ends on an information screen with a live
-countdown to the event (${QUOREL_EVENT_DATE}). F opens the event's web page.
-Font, music and logo are built into the one executable.")
-set(CPACK_DEBIAN_FILE_NAME "quorel-invitation_${PROJECT_VERSION}_amd64.deb")
-set(CPACK_PACKAGE_FILE_NAME "quorel-invitation-${PROJECT_VERSION}-linux-x86_64")
-# Per generator: the archive packs only the portable component into a folder of its own name;
-# the Debian package packs the full install under /usr.
-configure_file("${CMAKE_SOURCE_DIR}/cmake/CPackPerGenerator.cmake.in"
-    "${CMAKE_BINARY_DIR}/CPackPerGenerator.cmake" @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackPerGenerator.cmake")
-include(CPack)
+# Package facts for make-packages --------------------------------------------------------------
+# The Debian control files with the version and the web page filled in; make-packages adds what
+# only the packing knows (Depends, Installed-Size).
+set(QUOREL_MAINTAINER "Tesselmop <tesselmop@quorel.example>")
+foreach(package IN ITEMS quorel-invitation quorel-capture)
+    configure_file("${QUOREL_PACKAGING}/debian/${package}.control.in"
+        "${CMAKE_BINARY_DIR}/packaging/debian/${package}.control" @ONLY)
+endforeach()
+file(WRITE "${CMAKE_BINARY_DIR}/packaging/version.txt" "${PROJECT_VERSION}\n")

@@ -5,11 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -67,6 +70,33 @@ TEST_F(FontTables, MetricsAreThoseTheLayoutsRelyOn)
         EXPECT_EQ(field.value, field.expected) << field.name;
     EXPECT_LT(post->underlinePosition, 0) << "underline position below the baseline";
     EXPECT_GT(post->underlineThickness, 0) << "underline thickness";
+}
+
+// The font carries its own licence: its holders, the licence's notice and where to read it,
+// and no Reserved Font Name, in the Macintosh (1) and Windows (3) records alike.
+TEST_F(FontTables, NameTableCarriesTheOpenFontLicence)
+{
+    std::map<std::pair<FT_UShort, FT_UShort>, std::string> names;  // (platform, name id) -> text
+    for (FT_UInt index = 0; index < FT_Get_Sfnt_Name_Count(face); ++index) {
+        FT_SfntName name;
+        ASSERT_EQ(FT_Get_Sfnt_Name(face, index, &name), 0);
+        std::string text;
+        // Windows records are UTF-16BE; every text here is ASCII, so the low bytes suffice.
+        const bool wide = name.platform_id == TT_PLATFORM_MICROSOFT;
+        for (FT_UInt at = wide ? 1 : 0; at < name.string_len; at += wide ? 2 : 1)
+            text += static_cast<char>(name.string[at]);
+        names[{name.platform_id, name.name_id}] = text;
+    }
+    for (FT_UShort platform : {FT_UShort{TT_PLATFORM_MACINTOSH}, FT_UShort{TT_PLATFORM_MICROSOFT}}) {
+        const auto text = [&](FT_UShort id) { return names[{platform, id}]; };
+        EXPECT_NE(text(TT_NAME_ID_COPYRIGHT).find("Tesselmop, Brassfig, Ulvo"), std::string::npos)
+            << "platform " << platform << ": " << text(TT_NAME_ID_COPYRIGHT);
+        EXPECT_NE(text(TT_NAME_ID_LICENSE).find("SIL Open Font License, Version 1.1"), std::string::npos)
+            << "platform " << platform << ": " << text(TT_NAME_ID_LICENSE);
+        EXPECT_EQ(text(TT_NAME_ID_LICENSE_URL), "https://openfontlicense.org") << "platform " << platform;
+        for (const auto& [key, value] : names)
+            EXPECT_EQ(value.find("Reserved Font Name"), std::string::npos) << "name id " << key.second;
+    }
 }
 
 TEST_F(FontTables, EveryGlyphAdvancesSixHundredUnits)

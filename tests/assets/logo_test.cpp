@@ -76,8 +76,9 @@ TEST(Logo, MalformedRecipeIsRejectedWithItsLineAndNoOutput)
     std::FILE* file = std::fopen(messages.c_str(), "r");
     ASSERT_NE(file, nullptr);
     char text[256] = {};
-    std::fgets(text, sizeof text, file);
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
     std::fclose(file);
+    ASSERT_TRUE(read) << "the logo tool wrote no message";
     EXPECT_NE(std::string(text).find("short-row.txt:3: row has 7 cells"), std::string::npos) << text;
 }
 

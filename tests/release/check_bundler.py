@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """The portable folder's bundling step on small programs compiled for the purpose: it bundles a
-library that is not on the system list and gives it its RUNPATH, fails on a library the system
-cannot find, and fails on a symbol newer than glibc 2.35 (arc4random came with 2.36) without
-writing the .nfo.
+library that is not on the system list and gives it its RUNPATH and its licence text, fails on
+a library the system cannot find, on a bundled library with no licence text, and on a symbol
+newer than glibc 2.35 (arc4random came with 2.36), each time without writing the .nfo.
 
 usage: check_bundler.py --source DIR
 """
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,6 +17,7 @@ import tempfile
 from release_checks import Checks
 
 FIXTURE_LIBRARY = "libquorelfixture.so.1"
+FIXTURE_LICENCE = "Fixture.txt"
 LIBRARY_SOURCE = "int fixture_answer(void) { return 42; }\n"
 # C++ like the show, so that each asks for GLIBCXX_ versions as well.
 PROGRAMS = {
@@ -25,12 +27,26 @@ PROGRAMS = {
                  "int main() { return static_cast<int>(std::to_string(arc4random()).size() > 99); }\n",
 }
 
-# name, program, whether the fixture library stays findable, expected status, expected message
+# name, program, whether the fixture library stays findable, whether the licence list names it,
+# expected status, expected message
 CASES = [
-    ("bundles a private library", "plain", True, 0, None),
-    ("library the system cannot find", "plain", False, 1, r"cannot find libquorelfixture\.so\.1"),
-    ("symbol newer than glibc 2.35", "new-glibc", True, 1, r"above the ceiling.*GLIBC_2\.36"),
+    ("bundles a private library", "plain", True, True, 0, None),
+    ("library the system cannot find", "plain", False, True, 1, r"cannot find libquorelfixture\.so\.1"),
+    ("library without a licence text", "plain", True, False, 1, r"no licence text for libquorelfixture\.so\.1"),
+    ("symbol newer than glibc 2.35", "new-glibc", True, True, 1, r"above the ceiling.*GLIBC_2\.36"),
 ]
+
+
+def licence_folders(scratch, source):
+    """The release's licence folder as it is, and a copy that also names the fixture library."""
+    plain = os.path.join(source, "packaging", "licenses")
+    named = os.path.join(scratch, "licenses")
+    shutil.copytree(plain, named)
+    with open(os.path.join(named, "libraries.txt"), "a") as f:
+        f.write("libquorelfixture.so.*  %s\n" % FIXTURE_LICENCE)
+    with open(os.path.join(named, FIXTURE_LICENCE), "w") as f:
+        f.write("The fixture library's licence.\n")
+    return {False: plain, True: named}
 
 
 def compile_fixtures(folder):
@@ -62,7 +78,8 @@ def main():
     checks = Checks("bundler")
     with tempfile.TemporaryDirectory(prefix="quorel-bundler-") as scratch:
         library_dir, programs = compile_fixtures(scratch)
-        for index, (label, program, findable, status, message) in enumerate(CASES):
+        licences = licence_folders(scratch, args.source)
+        for index, (label, program, findable, licensed, status, message) in enumerate(CASES):
             folder = os.path.join(scratch, "folder-%d" % index)
             os.makedirs(folder)
             executable = os.path.join(folder, "quorel-invitation")
@@ -72,7 +89,8 @@ def main():
             result = subprocess.run(
                 ["/usr/bin/python3", bundler, "--folder", folder, "--executable", "quorel-invitation",
                  "--system-libraries", os.path.join(packaging, "system-libraries.txt"),
-                 "--nfo", os.path.join(packaging, "quorel-invitation.nfo.in"), "--version", "0.0.1"],
+                 "--licences", licences[licensed], "--own-licence", os.path.join(args.source, "LICENSE"),
+                 "--openal-source", "openal-fixture.tar.gz", "--version", "0.0.1"],
                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if not checks.expect(result.returncode == status, "%s: status %d, expected %d:\n%s" % (
                     label, result.returncode, status, result.stdout)):
@@ -98,6 +116,8 @@ def main():
                           "%s: the .nfo lacks the file list or the version" % label)
             checks.expect(re.search(r"GLIBC_2\.\d+ \(needed by quorel-invitation", text),
                           "%s: the .nfo does not state the executable's GLIBC_ version" % label)
+            checks.expect(os.path.isfile(os.path.join(folder, "LICENSES", FIXTURE_LICENCE)),
+                          "%s: LICENSES/ lacks the bundled library's %s" % (label, FIXTURE_LICENCE))
     return checks.finish()
 
 

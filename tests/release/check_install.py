@@ -4,10 +4,10 @@ the menu entry and the metainfo pass their validators, the manual page renders w
 warning, and every icon is the logo recipe painted at its size, pixel-crisp.
 
 usage: check_install.py --build DIR --recipe LOGO.txt --logo LOGO.png --version VERSION
-                        [--extra-program NAME]
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -16,26 +16,30 @@ from release_checks import Checks, png_pixels
 
 APP_ID = "example.quorel.Invitation"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
-PROGRAMS = ["quorel-invitation"]
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Manual page -> the headings it must have.
+MANUALS = {"share/man/man6/quorel-invitation.6": ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "EXIT STATUS"),
+           "share/man/man1/quorel-capture.1": ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS")}
 
 
-def expected_files(programs):
-    """The release's files under the prefix, for the programs this build has."""
+def release_extras():
+    """The files of the source tree shipped beside the show's documentation."""
+    with open(os.path.join(SOURCE, "packaging", "release-extras.txt")) as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+def expected_files(component):
+    """The release's files under the prefix, for one install component: the show's or the
+    capture program's."""
+    if component == "capture":
+        return sorted(["bin/quorel-capture", "share/man/man1/quorel-capture.1"])
     return sorted(
-        ["bin/" + program for program in programs]
-        + ["share/man/man6/quorel-invitation.6",
-           "share/applications/%s.desktop" % APP_ID,
-           "share/metainfo/%s.metainfo.xml" % APP_ID]
-        + ["share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID) for size in ICON_SIZES])
-
-
-def add_program_option(parser):
-    parser.add_argument("--extra-program", default="",
-                        help="a further program the build installs to bin/ (empty for none)")
-
-
-def programs_of(args):
-    return PROGRAMS + ([args.extra_program] if args.extra_program else [])
+        ["games/quorel-invitation",
+         "share/man/man6/quorel-invitation.6",
+         "share/applications/%s.desktop" % APP_ID,
+         "share/metainfo/%s.metainfo.xml" % APP_ID]
+        + ["share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID) for size in ICON_SIZES]
+        + ["share/doc/quorel-invitation/" + os.path.basename(extra) for extra in release_extras()])
 
 
 GRID = 16
@@ -96,10 +100,9 @@ def main():
     parser.add_argument("--recipe", required=True)
     parser.add_argument("--logo", required=True)
     parser.add_argument("--version", required=True)
-    add_program_option(parser)
     args = parser.parse_args()
     checks = Checks("install-tree")
-    expected = expected_files(programs_of(args))
+    expected = sorted(expected_files("show") + expected_files("capture"))
     with tempfile.TemporaryDirectory(prefix="quorel-install-") as prefix:
         subprocess.run(["cmake", "--install", args.build, "--prefix", prefix], check=True,
                        stdout=subprocess.DEVNULL)
@@ -124,17 +127,29 @@ def main():
             checks.expect('<release version="%s" date="' % args.version in text,
                           "the metainfo's release is not version %s" % args.version)
 
-        manual = os.path.join(share, "man", "man6", "quorel-invitation.6")
-        if os.path.exists(manual):
+        for relative, headings in MANUALS.items():
+            manual = os.path.join(prefix, relative)
+            if not os.path.exists(manual):
+                continue
+            name = os.path.basename(relative)
             env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
             result = subprocess.run(["man", "--warnings", "-l", manual], env=env, text=True,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             checks.expect(result.returncode == 0 and not result.stderr.strip(),
-                          "the manual page does not render cleanly: %s" % result.stderr.strip())
-            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "EXIT STATUS"):
-                checks.expect("\n" + heading + "\n" in result.stdout, "the manual page has no %s section" % heading)
-            checks.expect("quorel-invitation %s" % args.version in result.stdout,
-                          "the manual page does not carry version %s" % args.version)
+                          "%s does not render cleanly: %s" % (name, result.stderr.strip()))
+            for heading in headings:
+                checks.expect("\n" + heading + "\n" in result.stdout, "%s has no %s section" % (name, heading))
+            program = name.rsplit(".", 1)[0]
+            checks.expect("%s %s" % (program, args.version) in result.stdout,
+                          "%s does not carry version %s" % (name, args.version))
+            if program == "quorel-capture":
+                # The manual follows the program: every option its --help names is described.
+                shown = subprocess.run([os.path.join(args.build, program), "--help"], text=True,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout
+                options = sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", shown)))
+                checks.expect(options, "%s --help names no options" % program)
+                undocumented = [option for option in options if option not in result.stdout]
+                checks.expect(not undocumented, "%s does not describe %s" % (name, ", ".join(undocumented)))
 
         recipe = read_recipe(args.recipe)
         icons = os.path.join(share, "icons", "hicolor")

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""The portable archive, made by cpack into a fresh folder: one top folder with the executable,
-lib/, the .nfo, file_id.diz (and the screenshot where the README has it); the libraries a stock
-desktop lacks bundled and nothing the system must provide; every file with its $ORIGIN RUNPATH;
-ldd finding each bundled library inside the archive and nothing missing; the symbol versions
-under the ceiling and stated in the .nfo.
+"""The portable archive, made by make-packages into fresh folders, twice: both runs give the
+same bytes; one top folder with the executable, lib/, LICENSES/, the .nfo, file_id.diz (and
+the screenshot where the README has it); the libraries a stock desktop lacks bundled and
+nothing the system must provide, OpenAL Soft built from the release's own source, which lies
+beside the archive under the name the .nfo gives; the licence text of every bundled library
+in LICENSES/, and ours; every file with its $ORIGIN RUNPATH; ldd finding each bundled library
+inside the archive and nothing missing; the symbol versions under the ceiling and stated in
+the .nfo, which keeps the .nfo's rules.
 
 usage: check_portable.py --build DIR --version VERSION --screenshot PNG --extract-to DIR
 The unpacked folder stays in --extract-to for the run of the program that follows.
@@ -20,6 +23,15 @@ import tempfile
 
 from release_checks import Checks
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
+import nfo  # noqa: E402
+
+MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
+LICENCES = os.path.join(SOURCE, "packaging", "licenses")
+OPENAL_SOURCE = "openal-soft_1.24.2.orig.tar.gz"
+OPENAL_VERSION = b"1.24.2"
+OWN_LICENCES = ["quorel-invitation.txt", "OFL-1.1.txt", "CC-BY-4.0.txt"]
 PROGRAM = "quorel-invitation"
 # The libraries that make the archive run without SFML, OpenAL Soft and the codecs installed.
 MUST_BUNDLE = ["libsfml-graphics.so.*", "libsfml-window.so.*", "libsfml-audio.so.*",
@@ -32,7 +44,6 @@ NEVER_BUNDLE = ["ld-linux*", "libc.so.*", "libm.so.*", "libdl.so.*", "libpthread
                 "*_dri.so", "libX*", "libxcb*", "libasound.so.*", "libfreetype.so.*",
                 "libfontconfig.so.*"]
 CEILING = {"GLIBC": (2, 35), "GLIBCXX": (3, 4, 30)}
-NFO_COLUMNS = 80
 DIZ_LINES, DIZ_COLUMNS = 10, 45
 
 
@@ -69,16 +80,14 @@ def highest_versions(paths):
 def check_text_files(checks, folder, names):
     nfo_path = os.path.join(folder, PROGRAM + ".nfo")
     with open(nfo_path, "rb") as f:
-        nfo = f.read()
-    checks.expect(nfo.isascii(), "the .nfo is not 7-bit ASCII")
-    nfo = nfo.decode("ascii", errors="replace")
-    wide = [n for n, line in enumerate(nfo.splitlines(), 1) if len(line) > NFO_COLUMNS]
-    checks.expect(not wide, "the .nfo is wider than %d columns on lines %s" % (NFO_COLUMNS, wide))
+        text = f.read().decode("ascii", errors="replace")
+    for problem in nfo.problems(text):
+        checks.expect(False, "the .nfo: " + problem)
     for needed in ("2021-08-14", "15:00 CEST", "https://quorel.example", "Escape", "Tesselmop",
-                   "glibc 2.35"):
-        checks.expect(needed in nfo, "the .nfo does not mention %r" % needed)
+                   "LICENCES", OPENAL_SOURCE):
+        checks.expect(needed in text, "the .nfo does not mention %r" % needed)
     for name in names:
-        checks.expect(name in nfo, "the .nfo's file list lacks %s" % name)
+        checks.expect(name in text, "the .nfo's file list lacks %s" % name)
 
     with open(os.path.join(folder, "file_id.diz"), "rb") as f:
         diz = f.read()
@@ -87,7 +96,30 @@ def check_text_files(checks, folder, names):
     checks.expect(len(lines) <= DIZ_LINES, "file_id.diz has %d lines, more than %d" % (len(lines), DIZ_LINES))
     wide = [n for n, line in enumerate(lines, 1) if len(line) > DIZ_COLUMNS]
     checks.expect(not wide, "file_id.diz is wider than %d columns on lines %s" % (DIZ_COLUMNS, wide))
-    return nfo
+    return text
+
+
+def licence_map():
+    with open(os.path.join(LICENCES, "libraries.txt")) as f:
+        return [line.split() for line in f if line.strip() and not line.startswith("#")]
+
+
+def check_licences(checks, folder, libraries):
+    """Ours and every bundled library's text in LICENSES/, each as packaging/licenses has it."""
+    present = set(os.listdir(os.path.join(folder, "LICENSES"))) if os.path.isdir(
+        os.path.join(folder, "LICENSES")) else set()
+    wanted = set(OWN_LICENCES)
+    entries = licence_map()
+    for library in libraries:
+        texts = {licence for pattern, licence in entries if fnmatch.fnmatchcase(library, pattern)}
+        checks.expect(texts and texts <= present, "lib/%s has no licence text in LICENSES/ (wanted %s)" % (
+            library, sorted(texts) or "a line in libraries.txt"))
+        wanted |= texts
+    checks.expect(present == wanted, "LICENSES/ holds %s, expected %s" % (sorted(present), sorted(wanted)))
+    for name in sorted(present & wanted):
+        source = os.path.join(SOURCE, "LICENSE") if name == "quorel-invitation.txt" else os.path.join(LICENCES, name)
+        with open(source, "rb") as a, open(os.path.join(folder, "LICENSES", name), "rb") as b:
+            checks.expect(a.read() == b.read(), "LICENSES/%s is not the text of %s" % (name, os.path.relpath(source, SOURCE)))
 
 
 def main():
@@ -101,14 +133,23 @@ def main():
     top = "%s-%s-linux-x86_64" % (PROGRAM, args.version)
 
     with tempfile.TemporaryDirectory(prefix="quorel-portable-") as packages:
-        made = subprocess.run(["cpack", "-G", "TGZ", "--config", os.path.join(args.build, "CPackConfig.cmake"),
-                               "-B", packages], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "Error" in line))
-        archive = os.path.join(packages, top + ".tar.gz")
-        if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
-                             "cpack did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
-            return checks.finish()
+        archives = []
+        for attempt in ("first", "second"):
+            target = os.path.join(packages, attempt)
+            made = subprocess.run(["/usr/bin/python3", MAKE_PACKAGES, "--build", args.build, "--output", target,
+                                   "--only", "portable"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "wrote" in line))
+            archive = os.path.join(target, top + ".tar.gz")
+            if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
+                                 "make-packages did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
+                return checks.finish()
+            archives.append(archive)
+        with open(archives[0], "rb") as a, open(archives[1], "rb") as b:
+            checks.expect(a.read() == b.read(), "two packings of %s differ" % os.path.basename(archive))
+        archive = archives[0]
         checks.note("archive: %s, %d bytes" % (os.path.basename(archive), os.path.getsize(archive)))
+        beside = os.path.join(os.path.dirname(archive), OPENAL_SOURCE)
+        checks.expect(os.path.isfile(beside), "no %s beside the archive" % OPENAL_SOURCE)
         shutil.rmtree(args.extract_to, ignore_errors=True)
         os.makedirs(args.extract_to)
         with tarfile.open(archive) as tar:
@@ -117,6 +158,11 @@ def main():
             checks.expect(not outside, "archive entries outside the folder %s: %s" % (top, outside[:5]))
             links = [m.name for m in members if m.issym() or m.islnk()]
             checks.expect(not links, "the archive holds links, which not every unpacker keeps: %s" % links)
+            owners = {(m.uid, m.gid, m.uname, m.gname) for m in members}
+            checks.expect(owners == {(0, 0, "root", "root")}, "the archive's entries are owned by %s" % owners)
+            names = [m.name for m in members]
+            checks.expect(names == sorted(names, key=lambda name: name.split("/")),
+                          "the archive's entries are not sorted")
             tar.extractall(args.extract_to)
     folder = os.path.join(args.extract_to, top)
 
@@ -127,6 +173,8 @@ def main():
         expected_top.add(PROGRAM + ".png")
     else:
         checks.note("no %s yet: the archive carries no screenshot" % args.screenshot)
+    with open(os.path.join(SOURCE, "packaging", "release-extras.txt")) as f:
+        expected_top |= {os.path.basename(line.strip()) for line in f if line.strip() and not line.startswith("#")}
     top_files = {name for name in files if "/" not in name}
     checks.expect(top_files == expected_top, "top-level files %s, expected %s" % (sorted(top_files), sorted(expected_top)))
     checks.note("files:\n  " + "\n  ".join(files))
@@ -135,6 +183,12 @@ def main():
         checks.expect(any(fnmatch.fnmatchcase(name, pattern) for name in libraries), "lib/ lacks %s" % pattern)
     system = [name for name in libraries if matches(name, NEVER_BUNDLE)]
     checks.expect(not system, "lib/ bundles what the system must provide: %s" % system)
+    openal = os.path.join(folder, "lib", "libopenal.so.1")
+    if os.path.isfile(openal):
+        with open(openal, "rb") as f:
+            checks.expect(OPENAL_VERSION in f.read(), "lib/libopenal.so.1 is not OpenAL Soft %s, built "
+                          "from the source beside the archive" % OPENAL_VERSION.decode())
+    check_licences(checks, folder, libraries)
 
     executable = os.path.join(folder, PROGRAM)
     checks.expect(os.access(executable, os.X_OK), "%s is not executable" % PROGRAM)

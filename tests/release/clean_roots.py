@@ -1,24 +1,30 @@
 #!/usr/bin/python3
-"""The release on clean Debian 12 systems: two fresh minimal roots made with debootstrap, with
-nothing added but Xvfb, xdotool, Mesa's drivers and ALSA's library (so no SFML, OpenAL Soft or
-FLAC).
+"""The release on clean Debian 12 and Debian 13 systems: fresh minimal roots made with
+debootstrap, with nothing added but Xvfb, xdotool, Mesa's drivers and ALSA's library (so no
+SFML, OpenAL Soft or FLAC), two for each suite:
 
   archive  the portable archive unpacked into /opt and the whole show played from it
-  deb      the Debian package installed with apt-get (which must fetch the SFML runtimes by
-           itself), the same show started from the menu entry's Exec line, the package removed
+  deb      the suite's own Debian package of the show installed with apt-get (which must fetch
+           the SFML runtimes by itself), the same show started from the menu entry's Exec line,
+           the package removed; then the capture program's package installed (with ffmpeg),
+           a short video and two stills made with it, and that package removed
 
 The show is the end-to-end harness's whole windowed show (tests/e2e): the prompt, N, every
 scene by screenshot, the main track found in the captured sound, the information screen, F,
 Escape and exit status 0. The harness and its X server stay on this machine; only the program
 under test (and the opener it starts) runs inside the root, which shares the X server's socket.
 
-usage: clean_roots.py --build DIR --work DIR [--mirror URL] [--keep] [--only archive|deb]
-Needs root (debootstrap, chroot, mounts) and the Debian archive on the network. Each root runs
-in a mount namespace of its own, so its mounts vanish with it.
+usage: clean_roots.py --build DIR --trixie DIR --work DIR [--mirror URL] [--keep]
+                      [--only ROOT ...] [--parallel N]
+--build holds the Debian 12 packages and the archive (make package), --trixie the Debian 13
+packages (make package-trixie). Needs root (debootstrap, chroot, mounts) and the Debian
+archive on the network. Each root runs in a mount namespace of its own, so its mounts vanish
+with it; at most --parallel roots (default 2) run at once.
 """
 import argparse
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,19 +34,30 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
-SUITE = "bookworm"
 MIRROR = "http://deb.debian.org/debian"
-# A desktop's X server, the key sender the stand-in opener uses, and Mesa's software OpenGL;
-# and ALSA's library, which every desktop has and the archive must not bundle (a minimal root
-# lacks it, and OpenAL Soft's sndio output links it).
-ROOT_PACKAGES = ["xvfb", "xdotool", "libgl1-mesa-dri", "libglx-mesa0", "libasound2"]
-# Packages the portable archive must do without; the .deb's install has to bring their runtimes.
-ABSENT_PACKAGES = ["libsfml-audio2.5", "libsfml-graphics2.5", "libsfml-window2.5",
-                   "libsfml-system2.5", "libopenal1", "libflac12", "libvorbis0a", "libogg0"]
+# Per suite: a desktop's X server, the key sender the stand-in opener uses, and Mesa's software
+# OpenGL; and ALSA's library, which every desktop has and the archive must not bundle (a
+# minimal root lacks it). Then the packages the portable archive must do without and the .deb's
+# install has to bring (the first five), and the name the suite's packages carry.
+SUITES = {
+    "bookworm": {"root": ["xvfb", "xdotool", "libgl1-mesa-dri", "libglx-mesa0", "libasound2"],
+                 "absent": ["libsfml-audio2.5", "libsfml-graphics2.5", "libsfml-window2.5",
+                            "libsfml-system2.5", "libopenal1", "libflac12", "libvorbis0a", "libogg0"],
+                 "suffix": ""},
+    "trixie": {"root": ["xvfb", "xdotool", "libgl1-mesa-dri", "libglx-mesa0", "libasound2t64"],
+               "absent": ["libsfml-audio2.6", "libsfml-graphics2.6", "libsfml-window2.6",
+                          "libsfml-system2.6", "libopenal1", "libflac14", "libvorbis0a", "libogg0"],
+               "suffix": "+deb13"},
+}
+ROOTS = {"bookworm-archive": ("bookworm", "archive"), "bookworm-deb": ("bookworm", "deb"),
+         "trixie-archive": ("trixie", "archive"), "trixie-deb": ("trixie", "deb")}
 CASE = "timeline-windowed"
 APP_ID = "example.quorel.Invitation"
 INSIDE_MARK = "QUOREL_CLEAN_ROOT_INSIDE"
 ROOT_ENTRY_TIMEOUT = 2.0        # seconds for chroot to have entered the root
+# The capture's short run: a small picture, few frames, a second of the information screen.
+CAPTURE_VIDEO = ["--size", "64x48", "--fps", "10", "--hold", "1", "/tmp/capture/show.mkv"]
+CAPTURE_STILLS = ["--stills", "/tmp/capture/stills", "--at", "prompt,31", "--size", "160x120"]
 
 
 def say(message):
@@ -52,9 +69,11 @@ def run(command, **options):
     return subprocess.run(command, check=True, **options)
 
 
-def in_root(root, *command, check=True, capture=False):
+def in_root(root, *command, check=True, capture=False, display=None):
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DEBIAN_FRONTEND": "noninteractive",
            "LC_ALL": "C.UTF-8", "HOME": "/root"}
+    if display:
+        env["DISPLAY"] = display
     result = subprocess.run(["chroot", root] + list(command), env=env, text=True,
                             stdout=subprocess.PIPE if capture else None,
                             stderr=subprocess.STDOUT if capture else None)
@@ -69,15 +88,15 @@ def installed(root, package):
     return result.returncode == 0 and result.stdout.strip() == "installed"
 
 
-def make_root(root, mirror):
-    """A fresh minimal Debian 12 with only the packages the show's test needs."""
+def make_root(root, suite, mirror):
+    """A fresh minimal Debian root with only the packages the show's test needs."""
     remove_root(root)
     os.makedirs(os.path.dirname(root), exist_ok=True)
     started = time.monotonic()
     log = root + ".debootstrap.log"
     with open(log, "w") as out:
-        status = subprocess.run(["debootstrap", "--variant=minbase", "--include=" + ",".join(ROOT_PACKAGES),
-                                 SUITE, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
+        status = subprocess.run(["debootstrap", "--variant=minbase", "--include=" + ",".join(SUITES[suite]["root"]),
+                                 suite, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
     if status != 0:
         raise RuntimeError("debootstrap failed with status %d (see %s)" % (status, log))
     return time.monotonic() - started
@@ -116,14 +135,29 @@ def program_root(pid):
         return None
 
 
+def desktop_path(root):
+    """The PATH /etc/profile gives a user who is not root (Debian's has the games folder)."""
+    with open(os.path.join(root, "etc", "profile")) as f:
+        paths = re.findall(r'PATH="([^"$]+)"', f.read())
+    users = [path for path in paths if "/usr/sbin" not in path.split(":")]
+    if not users:
+        raise RuntimeError("the root's /etc/profile gives no PATH for users")
+    return users[0]
+
+
 def play_show(root, program, work):
     """Runs the harness's whole windowed show with the program started inside the root."""
     from cases import CASES
     from harness.world import World
 
+    # The harness's search path (its stand-in opener first), then a desktop user's, as the
+    # root's own /etc/profile gives it: on Debian that holds /usr/games, where the show's
+    # package puts the show.
+    user_path = ["/bin/sh", "-c", 'PATH="$PATH:%s" exec "$@"' % desktop_path(root), "sh"]
+
     class RootWorld(World):
         def start(self, name, **options):
-            options["wrapper"] = ["/usr/sbin/chroot", root] + list(options.get("wrapper", ()))
+            options["wrapper"] = ["/usr/sbin/chroot", root] + user_path + list(options.get("wrapper", ()))
             started = super().start(name, **options)
             # The program must really run inside the root, not on this machine.
             deadline = time.monotonic() + ROOT_ENTRY_TIMEOUT
@@ -143,17 +177,17 @@ def play_show(root, program, work):
     return status, time.monotonic() - started
 
 
-def check_absent(root):
-    present = [package for package in ABSENT_PACKAGES if installed(root, package)]
+def check_absent(root, suite):
+    present = [package for package in SUITES[suite]["absent"] if installed(root, package)]
     if present:
         raise RuntimeError("the fresh root already has %s" % ", ".join(present))
 
 
-def archive_root(args, root, work):
+def archive_root(args, suite, root, work):
     archives = glob.glob(os.path.join(args.build, "quorel-invitation-*-linux-x86_64.tar.gz"))
     if len(archives) != 1:
         raise RuntimeError("expected one portable archive in %s, found %s" % (args.build, archives))
-    check_absent(root)
+    check_absent(root, suite)
     run(["tar", "-xzf", archives[0], "-C", os.path.join(root, "opt")])
     folder = os.path.basename(archives[0])[:-len(".tar.gz")]
     program = "/opt/%s/quorel-invitation" % folder
@@ -163,7 +197,8 @@ def archive_root(args, root, work):
     if "not found" in ldd:
         raise RuntimeError("inside the root, ldd finds libraries missing")
     status, seconds = play_show(root, program, work)
-    say("archive: the show from /opt/%s %s in %.1f s" % (folder, "passed" if status == 0 else "FAILED", seconds))
+    say("%s archive: the show from /opt/%s %s in %.1f s" % (
+        suite, folder, "passed" if status == 0 else "FAILED", seconds))
     return status
 
 
@@ -176,99 +211,155 @@ def menu_exec(root):
     raise RuntimeError("the installed menu entry has no Exec line")
 
 
-def deb_root(args, root, work):
-    debs = glob.glob(os.path.join(args.build, "quorel-invitation_*_amd64.deb"))
-    if len(debs) != 1:
-        raise RuntimeError("expected one Debian package in %s, found %s" % (args.build, debs))
-    check_absent(root)
-    package = "/tmp/" + os.path.basename(debs[0])
-    shutil.copy(debs[0], root + package)
-    mount_for_show(root, work)
+def suite_package(args, suite, package):
+    """The one package of that name made for the suite: the trixie ones carry +deb13."""
+    folder = args.trixie if suite == "trixie" else args.build
+    found = [path for path in glob.glob(os.path.join(folder, "%s_*_amd64.deb" % package))
+             if ("+deb13_" in os.path.basename(path)) == (suite == "trixie")]
+    if len(found) != 1:
+        raise RuntimeError("expected one %s package for %s in %s, found %s" % (package, suite, folder, found))
+    return found[0]
+
+
+def install(root, path, *more):
+    """apt-get installs the package file and more, and says what it brought."""
+    package = "/tmp/" + os.path.basename(path)
+    shutil.copy(path, root + package)
     started = time.monotonic()
-    in_root(root, "apt-get", "update", "-q", capture=True)
     before = set(in_root(root, "dpkg-query", "-W", "-f=${Package}\\n", capture=True).stdout.split())
-    in_root(root, "apt-get", "install", "-y", "-q", "--no-install-recommends", package, capture=True)
+    in_root(root, "apt-get", "install", "-y", "-q", "--no-install-recommends", package, *more, capture=True)
     after = set(in_root(root, "dpkg-query", "-W", "-f=${Package}\\n", capture=True).stdout.split())
-    say("deb: apt-get installed %d packages in %.1f s: %s" % (
-        len(after - before), time.monotonic() - started, " ".join(sorted(after - before))))
-    missing = [name for name in ABSENT_PACKAGES[:5] if not installed(root, name)]
+    say("apt-get installed %s and %d more packages in %.1f s: %s" % (
+        os.path.basename(path), len(after - before) - 1, time.monotonic() - started,
+        " ".join(sorted(after - before))))
+    return after - before
+
+
+def remove(root, package):
+    """Removes the package; the number of its files, or 0 if removal left any behind."""
+    files = [line for line in in_root(root, "dpkg", "-L", package, capture=True).stdout.splitlines()
+             if os.path.isfile(root + line)]
+    in_root(root, "apt-get", "remove", "-y", "-q", package, capture=True)
+    left = [path for path in files if os.path.lexists(root + path)]
+    if installed(root, package) or left:
+        say("FAILED: removing %s left %s" % (package, left or "the package installed"))
+        return 0
+    say("removed %s cleanly (%d files gone)" % (package, len(files)))
+    return len(files)
+
+
+def capture_check(args, suite, root, work):
+    """The capture program's package: a short video through ffmpeg, a still, then removal. It
+    renders on an X server of this machine's, as the show does, whose socket the root shares."""
+    from harness.xserver import XServer
+    brought = install(root, suite_package(args, suite, "quorel-capture"))
+    if "ffmpeg" not in brought:
+        raise RuntimeError("installing quorel-capture did not bring ffmpeg")
+    in_root(root, "mkdir", "-p", "/tmp/capture")
+    started = time.monotonic()
+    xserver = XServer(os.path.join(work, "capture-xvfb.log"))
+    try:
+        for options, made in ((CAPTURE_VIDEO, "/tmp/capture/show.mkv"),
+                              (CAPTURE_STILLS, "/tmp/capture/stills/prompt.png")):
+            result = in_root(root, "quorel-capture", *options, check=False, capture=True, display=xserver.display)
+            if result.returncode != 0 or not os.path.isfile(root + made):
+                raise RuntimeError("quorel-capture %s: status %d, no %s:\n%s" % (
+                    " ".join(options), result.returncode, made, result.stdout[-2000:]))
+    finally:
+        xserver.stop()
+    say("%s deb: quorel-capture wrote a video of %d bytes and two stills in %.1f s" % (
+        suite, os.path.getsize(root + "/tmp/capture/show.mkv"), time.monotonic() - started))
+    return 0 if remove(root, "quorel-capture") else 1
+
+
+def deb_root(args, suite, root, work):
+    deb = suite_package(args, suite, "quorel-invitation")
+    check_absent(root, suite)
+    mount_for_show(root, work)
+    in_root(root, "apt-get", "update", "-q", capture=True)
+    install(root, deb)
+    missing = [name for name in SUITES[suite]["absent"][:5] if not installed(root, name)]
     if missing:
         raise RuntimeError("apt-get did not bring %s" % ", ".join(missing))
-    files = [line for line in in_root(root, "dpkg", "-L", "quorel-invitation", capture=True).stdout.splitlines()
-             if os.path.isfile(root + line)]
 
     # The menu entry's Exec line, run as a desktop would: its command found on the search path.
     command = menu_exec(root).split()
     if len(command) != 1:
         raise RuntimeError("the Exec line %r takes arguments the show does not read" % command)
     status, seconds = play_show(root, command[0], work)
-    say("deb: the show from the menu entry's Exec=%s %s in %.1f s" % (command[0], "passed" if status == 0 else "FAILED", seconds))
-
-    in_root(root, "apt-get", "remove", "-y", "-q", "quorel-invitation", capture=True)
-    left = [path for path in files if os.path.lexists(root + path)]
-    if installed(root, "quorel-invitation") or left:
-        say("deb: FAILED: removal left %s" % (left or "the package installed"))
-        return 1
-    say("deb: removed cleanly (%d files gone)" % len(files))
-    return status
+    say("%s deb: the show from the menu entry's Exec=%s %s in %.1f s" % (
+        suite, command[0], "passed" if status == 0 else "FAILED", seconds))
+    if not remove(root, "quorel-invitation"):
+        status = 1
+    return capture_check(args, suite, root, work) or status
 
 
 def inside(args):
     """One root from start to end, already in its own mount namespace."""
-    root = os.path.join(args.work, args.only, "root")
-    work = os.path.join(args.work, args.only, "runs")
+    name = args.only[0]
+    suite, kind = ROOTS[name]
+    root = os.path.join(args.work, name, "root")
+    work = os.path.join(args.work, name, "runs")
     os.makedirs(work, exist_ok=True)
     started = time.monotonic()
     try:
-        seconds = make_root(root, args.mirror)
-        say("%s: debootstrap made the root in %.1f s" % (args.only, seconds))
-        status = (archive_root if args.only == "archive" else deb_root)(args, root, work)
+        seconds = make_root(root, suite, args.mirror)
+        say("%s: debootstrap made the root in %.1f s" % (name, seconds))
+        status = (archive_root if kind == "archive" else deb_root)(args, suite, root, work)
     except (RuntimeError, subprocess.CalledProcessError) as problem:
-        say("%s: FAILED: %s" % (args.only, problem))
+        say("%s: FAILED: %s" % (name, problem))
         status = 1
-    say("%s: %.1f s in all" % (args.only, time.monotonic() - started))
+    say("%s: %.1f s in all" % (name, time.monotonic() - started))
     return status
 
 
 def outside(args):
-    """Both roots side by side, each in a namespace of its own; their logs printed in turn."""
-    kinds = [args.only] if args.only else ["archive", "deb"]
+    """The roots, at most --parallel side by side, each in a namespace of its own; their logs
+    printed in turn."""
+    names = args.only or list(ROOTS)
     started = time.monotonic()
-    children = {}
-    for kind in kinds:
-        os.makedirs(os.path.join(args.work, kind), exist_ok=True)
-        log = open(os.path.join(args.work, kind + ".log"), "w")
-        command = ["unshare", "--mount", "--propagation", "private", sys.executable, os.path.abspath(__file__),
-                   "--build", args.build, "--work", args.work, "--mirror", args.mirror, "--only", kind]
-        children[kind] = (subprocess.Popen(command, env=dict(os.environ, **{INSIDE_MARK: "1"}),
-                                           stdout=log, stderr=subprocess.STDOUT), log)
-        say("%s: started (log in %s)" % (kind, log.name))
-    results = {}
-    for kind, (child, log) in children.items():
-        results[kind] = child.wait()
-        log.close()
-    for kind in kinds:
-        with open(os.path.join(args.work, kind + ".log")) as f:
-            sys.stdout.write("\n===== %s =====\n%s" % (kind, f.read()))
+    results, running, waiting = {}, {}, list(names)
+    while waiting or running:
+        while waiting and len(running) < args.parallel:
+            name = waiting.pop(0)
+            os.makedirs(os.path.join(args.work, name), exist_ok=True)
+            log = open(os.path.join(args.work, name + ".log"), "w")
+            command = ["unshare", "--mount", "--propagation", "private", sys.executable, os.path.abspath(__file__),
+                       "--build", args.build, "--trixie", args.trixie, "--work", args.work,
+                       "--mirror", args.mirror, "--only", name]
+            running[name] = (subprocess.Popen(command, env=dict(os.environ, **{INSIDE_MARK: "1"}),
+                                              stdout=log, stderr=subprocess.STDOUT), log)
+            say("%s: started (log in %s)" % (name, log.name))
+        time.sleep(1)
+        for name, (child, log) in list(running.items()):
+            if child.poll() is not None:
+                results[name] = child.returncode
+                log.close()
+                del running[name]
+    for name in names:
+        with open(os.path.join(args.work, name + ".log")) as f:
+            sys.stdout.write("\n===== %s =====\n%s" % (name, f.read()))
         if not args.keep:
-            remove_root(os.path.join(args.work, kind, "root"))
+            remove_root(os.path.join(args.work, name, "root"))
     total = time.monotonic() - started
     print()
-    for kind in kinds:
-        say("%s: %s" % (kind, "passed" if results[kind] == 0 else "FAILED"))
-    say("both roots took %.1f s (%d min %02d s)" % (total, total // 60, total % 60))
+    for name in names:
+        say("%s: %s" % (name, "passed" if results[name] == 0 else "FAILED"))
+    say("the roots took %.1f s (%d min %02d s)" % (total, total // 60, total % 60))
     return 0 if all(status == 0 for status in results.values()) else 1
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True)
+    parser.add_argument("--trixie", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--mirror", default=MIRROR)
-    parser.add_argument("--only", choices=["archive", "deb"])
+    parser.add_argument("--only", choices=sorted(ROOTS), nargs="+")
+    parser.add_argument("--parallel", type=int, default=2)
     parser.add_argument("--keep", action="store_true", help="keep the roots afterwards")
     args = parser.parse_args()
-    args.build, args.work = os.path.abspath(args.build), os.path.abspath(args.work)
+    args.build, args.trixie, args.work = (os.path.abspath(path) for path in (args.build, args.trixie, args.work))
     if os.geteuid() != 0:
         parser.error("needs root: debootstrap, chroot and mounts")
     if os.environ.get(INSIDE_MARK) == "1":

@@ -36,6 +36,12 @@ X_HEIGHT = 5 * PIXEL_HEIGHT
 # 2021-08-14 00:00:00 UTC in seconds since 1904-01-01, so every build writes the same bytes.
 TIMESTAMP = 3711744000
 FAMILY = "Quorel Pixel"
+AUTHORS = "Tesselmop, Brassfig, Ulvo"
+COPYRIGHT = f"Copyright (c) 2026 {AUTHORS}. Drawn pixel by pixel for the Quorel invitation."
+# The licence's own notice for a font's name table; no Reserved Font Name is declared.
+LICENCE_NOTICE = ("This Font Software is licensed under the SIL Open Font License, Version 1.1. "
+                  "This license is available with a FAQ at: https://openfontlicense.org")
+LICENCE_URL = "https://openfontlicense.org"
 
 # Every character the font must cover; nothing else may be defined.
 REQUIRED = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) + [0x2122]
@@ -296,13 +302,16 @@ def buildFont(source):
     builder.setupHorizontalMetrics(metrics)
     builder.setupHorizontalHeader(ascent=ASCENDER, descent=DESCENDER, lineGap=0)
     builder.setupNameTable({
-        "copyright": "Drawn pixel by pixel for the Quorel invitation",
+        "copyright": COPYRIGHT,
         "familyName": FAMILY,
         "styleName": "Regular",
         "uniqueFontIdentifier": "QuorelPixel-Regular 1.000",
         "fullName": f"{FAMILY} Regular",
         "version": "Version 1.000",
         "psName": "QuorelPixel-Regular",
+        "designer": AUTHORS,
+        "licenseDescription": LICENCE_NOTICE,
+        "licenseInfoURL": LICENCE_URL,
     })
     builder.setupOS2(
         version=4, xAvgCharWidth=ADVANCE, usWeightClass=400, usWidthClass=5, fsType=0,

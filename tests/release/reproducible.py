@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""Two whole builds of one commit, in two fresh folders, give byte-identical release files:
+each folder is configured, built and packed by make-packages (OpenAL Soft fetched and built in
+each), and the sha256 of every release file is compared.
+
+usage: reproducible.py --work DIR [--jobs N] [--keep]
+"""
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
+# What make package builds before packing.
+TARGETS = ["quorel-invitation", "quorel-capture", "desktop-icons"]
+
+
+def say(message):
+    print("reproducible: " + message, flush=True)
+
+
+def build_and_pack(folder, jobs):
+    shutil.rmtree(folder, ignore_errors=True)
+    started = time.monotonic()
+    quiet = {"stdout": subprocess.DEVNULL}
+    subprocess.run(["cmake", "-S", SOURCE, "-B", folder, "-DCMAKE_RULE_MESSAGES=OFF"], check=True, **quiet)
+    subprocess.run(["make", "-s", "--no-print-directory", "-C", folder, "-j%d" % jobs] + TARGETS, check=True, **quiet)
+    release = os.path.join(folder, "release")
+    subprocess.run(["/usr/bin/python3", MAKE_PACKAGES, "--build", folder, "--output", release,
+                    "--jobs", str(jobs)], check=True, **quiet)
+    say("%s built and packed in %.0f s" % (os.path.basename(folder), time.monotonic() - started))
+    sums = {}
+    for name in sorted(os.listdir(release)):
+        with open(os.path.join(release, name), "rb") as f:
+            sums[name] = hashlib.sha256(f.read()).hexdigest()
+    return sums
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--keep", action="store_true", help="keep both build folders")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    folders = [os.path.join(work, side) for side in ("first", "second")]
+    try:
+        first, second = (build_and_pack(folder, args.jobs) for folder in folders)
+    except subprocess.CalledProcessError as problem:
+        say("FAILED: %s" % problem)
+        return 1
+    different = sorted(name for name in set(first) | set(second) if first.get(name) != second.get(name))
+    for name in sorted(set(first) | set(second)):
+        say("%s %s  %s" % ("same" if name not in different else "DIFFERS", first.get(name, "-" * 64), name))
+        if name in different:
+            say("     second build:  %s" % second.get(name, "missing"))
+    if not args.keep and not different:
+        for folder in folders:
+            shutil.rmtree(folder)
+    if different or not first:
+        say("FAILED: %s" % (", ".join(different) or "no release files"))
+        return 1
+    say("passed: %d release files byte-identical" % len(first))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
