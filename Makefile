@@ -72,7 +72,7 @@ test-sanitize:
 
 package:
 	@scripts/install-deps --package
-	@$(call CONFIGURE,$(BUILD))
+	@$(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD))
 	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
 
@@ -98,7 +98,7 @@ test-release:
 windows:
 	@scripts/install-deps --windows
 	@scripts/windows/build-deps $(WIN_BUILD)
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD))
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-embed quorel-logo)
 	@$(call CONFIGURE,$(WIN_SHOW),$(WIN_CONFIGURE))
 	@$(call COMPILE,$(WIN_SHOW))

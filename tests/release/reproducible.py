@@ -27,7 +27,8 @@ def build_and_pack(folder, jobs):
     shutil.rmtree(folder, ignore_errors=True)
     started = time.monotonic()
     quiet = {"stdout": subprocess.DEVNULL}
-    subprocess.run(["cmake", "-S", SOURCE, "-B", folder, "-DCMAKE_RULE_MESSAGES=OFF"], check=True, **quiet)
+    subprocess.run(["cmake", "-S", SOURCE, "-B", folder, "-DCMAKE_RULE_MESSAGES=OFF",
+                    "-DQUOREL_TESTS=OFF"], check=True, **quiet)
     subprocess.run(["make", "-s", "--no-print-directory", "-C", folder, "-j%d" % jobs] + TARGETS, check=True, **quiet)
     release = os.path.join(folder, "release")
     subprocess.run(["/usr/bin/python3", MAKE_PACKAGES, "--build", folder, "--output", release,
