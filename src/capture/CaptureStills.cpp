@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,9 +42,12 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
     const std::filesystem::path directory(options.stillsDirectory);
     std::error_code made;
     std::filesystem::create_directories(directory, made);
-    if (!std::filesystem::is_directory(directory) || access(directory.c_str(), W_OK) != 0)
-        return fail("cannot write into " + options.stillsDirectory +
-                    (made ? ": " + made.message() : ": not a writable directory"));
+    if (made)
+        return fail("cannot write into " + options.stillsDirectory + ": " + made.message());
+    if (!std::filesystem::is_directory(directory))
+        return fail("cannot write into " + options.stillsDirectory + ": not a directory");
+    if (access(directory.c_str(), W_OK) != 0)
+        return fail("cannot write into " + options.stillsDirectory + ": " + std::strerror(errno));
 
     std::string error;
     std::map<std::int64_t, std::vector<std::string>> framesWanted;  // frame number to files, in frame order
