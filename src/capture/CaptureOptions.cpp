@@ -300,7 +300,8 @@ std::string captureUsage()
         "and writes it with its soundtrack in exact sync.\n"
         "\n"
         "  OUTPUT          NAME.mkv: lossless (FFV1 video, FLAC audio);\n"
-        "                  NAME.mp4: for upload (H.264 High, 4:2:0, BT.709, CRF 12, AAC 256 kb/s)\n";
+        "                  NAME.mp4: for upload (H.264, BT.709, CRF 16, AAC 256 kb/s; High 4:4:4\n"
+        "                  when exact, which keeps every pixel's colour; High 4:2:0 when smooth)\n";
     for (const OptionRow& row : optionTable()) {
         std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
         head += head.size() + 1 < helpColumn ? std::string(helpColumn - head.size(), ' ') : "\n" + std::string(helpColumn, ' ');

@@ -82,6 +82,9 @@ std::string ChildProcess::find(const std::string& program)
 bool ChildProcess::start(const std::string& path, const std::vector<std::string>& arguments, int input, int passed,
                          int stopWith, std::string& error)
 {
+    if (logFd >= 0)  // a start again after a failed one
+        close(logFd);
+    done = false;
     char logName[] = "/tmp/quorel-capture-log-XXXXXX";
     logFd = mkostemp(logName, O_CLOEXEC);
     if (logFd < 0) {

@@ -17,13 +17,16 @@
 namespace {
 
 constexpr int pipeBytes = 1 << 20;  // a bigger pipe: fewer switches between the two processes
+// Visually lossless for the show's flat colours and hard edges: CRF 12 to 18 differ by less than
+// a tenth of a level on average from the lossless frames at 3840x2160, and 16 is the quicker.
+const char* const crf = "16";
 
 std::vector<std::string> encoderArguments(const EncoderSettings& s)
 {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     std::vector<std::string> arguments = {
         "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", size, "-framerate", std::to_string(s.fps),
+        "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size, "-framerate", std::to_string(s.fps),
         "-i", "pipe:0",
         "-f", "s16le", "-ar", std::to_string(s.sampleRate), "-ac", std::to_string(s.channels),
         "-i", "file:" + s.soundFile,
@@ -35,12 +38,17 @@ std::vector<std::string> encoderArguments(const EncoderSettings& s)
         codecs = {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "24", "-slicecrc", "1",
                   "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska"};
     } else {
-        // For upload: 4:2:0, which every player and site takes, converted and tagged as HD video
-        // expects (BT.709, video range). CRF 12 keeps the hard edges of the pixel font free of
-        // ringing; the level x264 sets from the size and rate (5.2 for 3840x2160 at 60 fps).
-        codecs = {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-profile:v", "high",
-                  "-pix_fmt", "yuv420p", "-crf", "12", "-colorspace", "bt709", "-color_primaries", "bt709",
-                  "-color_trc", "bt709", "-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4"};
+        // For upload, converted and tagged as HD video expects (BT.709, video range); the level is
+        // the one x264 sets from the size and rate (5.2 for 3840x2160 at 60 fps). An exact
+        // enlargement keeps its colour at every pixel (High 4:4:4): at 3x, 4:2:0's 2x2 colour
+        // blocks straddle the canvas pixels and smear every coloured edge, which an upload site's
+        // own 4:2:0 then smears again. Smooth pictures are soft anyway and take 4:2:0, which
+        // every player decodes.
+        const bool exact = s.scale == Scale::exact;
+        codecs = {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264",
+                  "-profile:v", exact ? "high444" : "high", "-pix_fmt", exact ? "yuv444p" : "yuv420p",
+                  "-crf", crf, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                  "-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4"};
     }
     arguments.insert(arguments.end(), codecs.begin(), codecs.end());
     arguments.push_back("file:" + s.file);  // never read as a protocol, whatever the name

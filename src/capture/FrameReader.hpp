@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-// The picture of the frame just drawn: its rows, top row first, each width x 4 bytes of RGBA.
+// The picture of the frame just drawn: its rows, top row first, each width x 4 bytes of BGRA, the
+// X visual's own order, which glReadPixels copies without turning each pixel round.
 // Rows may share memory (an enlarged row stands for factor rows, the black bars for all of theirs),
 // so that a frame costs only what differs in it.
 struct FramePicture {
@@ -32,6 +33,11 @@ public:
     static void finishDrawing();
     // The picture stays valid until the next read.
     const FramePicture& read();
+    // Experiment: starts reading the frame just drawn into one of two pixel buffers; returns the
+    // picture of the frame before it (false for the first).
+    bool readBehind(const FramePicture*& previous);
+    // The last frame started by readBehind.
+    const FramePicture& readLast();
 
 private:
     void enlarge();
@@ -43,4 +49,8 @@ private:
     std::vector<std::uint8_t> enlarged;  // exact: one row of the picture per canvas row
     std::vector<std::uint8_t> blackRow;
     FramePicture picture;
+    unsigned buffers[2] = {0, 0};
+    int started = 0;
+    bool mapped = false;
+    void mapBuffer(unsigned buffer);
 };

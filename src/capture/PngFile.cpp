@@ -27,7 +27,8 @@ bool encodePng(const FramePicture& picture, std::vector<char>& out)
     png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);  // the rows are RGBA: the alpha byte is dropped
+    png_set_bgr(png);                           // the rows are BGRA:
+    png_set_filler(png, 0, PNG_FILLER_AFTER);  // blue first, and the alpha byte dropped
     for (const std::uint8_t* row : picture.rows)
         png_write_row(png, const_cast<png_bytep>(row));
     png_write_end(png, nullptr);

@@ -18,7 +18,8 @@
 namespace {
 
 const char* const screen = "1280x1024x24";  // the screen only; the capture's window may be larger
-constexpr int startSeconds = 10;             // Xvfb is up in well under a second
+constexpr int startSeconds = 30;             // Xvfb is up in well under a second, even on a busy machine
+constexpr int startAttempts = 3;             // a display number taken by another server as Xvfb took it
 constexpr std::size_t cookieBytes = 16;      // MIT-MAGIC-COOKIE-1
 constexpr std::uint16_t anyFamily = 0xFFFF;  // an authority entry for any address and display
 
@@ -117,17 +118,24 @@ bool startPrivateDisplay(ChildProcess& server, std::string& error)
     std::string authority;
     if (!writeAuthority(authority, error))
         return false;
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
-        error = std::string("cannot make a pipe to Xvfb: ") + std::strerror(errno);
-        return false;
+    std::string number;
+    for (int attempt = 1; attempt <= startAttempts && number.empty() && stopSignal() == 0; ++attempt) {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            error = std::string("cannot make a pipe to Xvfb: ") + std::strerror(errno);
+            return false;
+        }
+        const std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-auth",
+                                                    authority, "-screen", "0", screen, "-noreset"};
+        const bool started = server.start(path, arguments, -1, ready[1], SIGTERM, error);
+        close(ready[1]);
+        number = started ? readDisplayNumber(ready[0], server, error) : "";
+        close(ready[0]);
+        if (!started)
+            return false;
+        if (number.empty())
+            server.stop();
     }
-    const std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-auth", authority,
-                                                "-screen", "0", screen, "-noreset"};
-    const bool started = server.start(path, arguments, -1, ready[1], SIGTERM, error);
-    close(ready[1]);
-    const std::string number = started ? readDisplayNumber(ready[0], server, error) : "";
-    close(ready[0]);
     if (number.empty())
         return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
