@@ -2,7 +2,7 @@
 
 #include "AssetLoading.hpp"
 #include "FrameReader.hpp"
-#include "Leftovers.hpp"
+#include "Failure.hpp"
 #include "OffscreenShow.hpp"
 #include "PngFile.hpp"
 #include "Progress.hpp"

@@ -2,7 +2,7 @@
 
 #include "FfmpegEncoder.hpp"
 #include "FrameReader.hpp"
-#include "Leftovers.hpp"
+#include "Failure.hpp"
 #include "OffscreenShow.hpp"
 #include "Progress.hpp"
 #include "ScratchFile.hpp"

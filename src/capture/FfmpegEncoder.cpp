@@ -81,7 +81,7 @@ bool FfmpegEncoder::start(const EncoderSettings& wanted, std::string& error)
 
 std::string FfmpegEncoder::whyItStopped()
 {
-    if (!ffmpeg.ended())
+    if (!ffmpeg.waitForEnd())  // it has closed its input: its last words and its end follow at once
         ffmpeg.stop();
     return ffmpeg.lastWords("ffmpeg stopped reading (" + ffmpeg.status() + ")");
 }

@@ -1,7 +1,5 @@
 #include "Leftovers.hpp"
 
-#include "StopSignals.hpp"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,27 +64,4 @@ void endRun(int status)
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
-}
-
-namespace {
-
-void report(const std::string& message)
-{
-    if (isatty(STDERR_FILENO) == 1)
-        std::fputs("\r\033[K", stderr);  // over the progress line
-    std::fprintf(stderr, "quorel-capture: %s\n", message.c_str());
-}
-
-}  // namespace
-
-int fail(const std::string& message)
-{
-    report(message);
-    return 1;
-}
-
-int stopped()
-{
-    report("stopped; nothing written");
-    return 128 + stopSignal();
 }

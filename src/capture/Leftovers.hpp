@@ -22,9 +22,3 @@ void forgetProcess(pid_t process);
 // reverse order of their start (ffmpeg before the X server), and the process exits at once,
 // without the window library's clean-up at exit, which would talk to an X server that is gone.
 [[noreturn]] void endRun(int status);
-
-// The one way a capture reports a failure: "quorel-capture: MESSAGE" on standard error, on a line
-// of its own after a progress line; returns the exit status 1.
-int fail(const std::string& message);
-// The report of a stop signal: "quorel-capture: stopped; nothing written"; returns 128 + its number.
-int stopped();

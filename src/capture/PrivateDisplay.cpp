@@ -1,5 +1,6 @@
 #include "PrivateDisplay.hpp"
 
+#include "Failure.hpp"
 #include "Leftovers.hpp"
 #include "StopSignals.hpp"
 

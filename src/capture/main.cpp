@@ -5,6 +5,7 @@
 #include "CaptureVideo.hpp"
 #include "ChildProcess.hpp"
 #include "FfmpegEncoder.hpp"
+#include "Failure.hpp"
 #include "Leftovers.hpp"
 #include "PrivateDisplay.hpp"
 #include "StandardStreams.hpp"
