@@ -9,7 +9,6 @@
 #include "Soundtrack.hpp"
 #include "StopSignals.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -76,28 +75,22 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
             ++heldFrames;
         }
         recording.clock.frame = frame;
-        const bool twoBuffers = std::getenv("PBO") != nullptr && scale == Scale::smooth;
         {
             const PhaseTimer timer(times.drawing);
             recording.drawFrame();
-            if (!twoBuffers)
-                FrameReader::finishDrawing();
+            FrameReader::finishDrawing();
         }
         if (handover < 0 && show.scene >= stateHandover)
             handover = frame;
         if (information < 0 && show.scene == stateInformation)
             information = frame;
 
-        const FramePicture* picture = nullptr;
-        bool toSend = true;
+        const FramePicture* picture;
         {
             const PhaseTimer timer(times.readback);
-            if (twoBuffers)
-                toSend = reader.readBehind(picture);
-            else
-                picture = &reader.read();
+            picture = &reader.read();
         }
-        if (toSend) {
+        {
             const PhaseTimer timer(times.writing);
             if (!ffmpeg.send(*picture, error))
                 return stopSignal() != 0 ? stopped() : fail(error);
@@ -108,8 +101,6 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
         }
         progress.frameDone(frame + 1);
     }
-    if (std::getenv("PBO") != nullptr && scale == Scale::smooth && !ffmpeg.send(reader.readLast(), error))
-        return fail(error);
     const std::string problem = timelineProblem(plan, handover, information);
     if (!problem.empty())
         return fail(problem);

@@ -2,9 +2,7 @@
 
 #include "ShowConstants.hpp"
 
-#define GL_GLEXT_PROTOTYPES
 #include <SFML/OpenGL.hpp>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -70,52 +68,3 @@ void FrameReader::enlarge()
     }
 }
 
-void FrameReader::mapBuffer(unsigned buffer)
-{
-    if (mapped)
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-    const auto* pixels = static_cast<const std::uint8_t*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
-    mapped = true;
-    const std::size_t rowBytes = std::size_t(picture.width) * bytesPerPixel;
-    for (unsigned row = 0; row < picture.height; ++row)
-        picture.rows[row] = pixels + std::size_t(picture.height - 1 - row) * rowBytes;
-}
-
-bool FrameReader::readBehind(const FramePicture*& previous)
-{
-    if (buffers[0] == 0) {
-        glGenBuffers(2, buffers);
-        for (unsigned buffer : buffers) {
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-            glBufferData(GL_PIXEL_PACK_BUFFER, readBack.size(), nullptr, GL_STREAM_READ);
-        }
-    }
-    if (mapped) {
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        mapped = false;
-    }
-    const unsigned now = buffers[started % 2];
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, now);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, static_cast<GLsizei>(window[0]), static_cast<GLsizei>(window[1]), GL_BGRA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    ++started;
-    if (started < 2)
-        return false;
-    mapBuffer(buffers[started % 2]);
-    previous = &picture;
-    return true;
-}
-
-const FramePicture& FrameReader::readLast()
-{
-    if (mapped) {
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        mapped = false;
-    }
-    mapBuffer(buffers[(started - 1) % 2]);
-    return picture;
-}

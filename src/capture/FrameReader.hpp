@@ -33,11 +33,6 @@ public:
     static void finishDrawing();
     // The picture stays valid until the next read.
     const FramePicture& read();
-    // Experiment: starts reading the frame just drawn into one of two pixel buffers; returns the
-    // picture of the frame before it (false for the first).
-    bool readBehind(const FramePicture*& previous);
-    // The last frame started by readBehind.
-    const FramePicture& readLast();
 
 private:
     void enlarge();
@@ -49,8 +44,4 @@ private:
     std::vector<std::uint8_t> enlarged;  // exact: one row of the picture per canvas row
     std::vector<std::uint8_t> blackRow;
     FramePicture picture;
-    unsigned buffers[2] = {0, 0};
-    int started = 0;
-    bool mapped = false;
-    void mapBuffer(unsigned buffer);
 };
