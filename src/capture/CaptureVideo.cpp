@@ -66,7 +66,7 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
     std::int64_t handover = -1, information = -1;  // the frames that moved the show there
     std::int64_t heldFrames = 0;
     std::int64_t frame = 0;
-    for (;; ++frame) {
+    for (; frame < plan.frames; ++frame) {  // the recording is as long as its soundtrack
         if (stopSignal() != 0)
             return stopped();
         if (show.scene == stateInformation) {

@@ -239,6 +239,13 @@ def for_upload(context):
     assert media.frame_count(video) == frames, "%d frames, %d predicted" % (media.frame_count(video), frames)
     os.remove(video)
 
+    # Exact enlargement keeps every pixel's colour: 4:4:4, not 4:2:0's 2x2 colour blocks.
+    context.run("--size", "1600x1200", "--fps", "2", "--hold", "0", video)
+    picture = next(s for s in media.streams(video) if s["codec_type"] == "video")
+    print(picture)
+    assert (picture["profile"], picture["pix_fmt"]) == ("High 4:4:4 Predictive", "yuv444p")
+    os.remove(video)
+
 
 def scratch_names(folder):
     return [name for name in os.listdir(folder) if ".partial" in name or name.endswith(".sound")]
