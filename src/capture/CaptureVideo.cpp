@@ -60,7 +60,6 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
                                    show.musicBuffer.getChannelCount()};
     if (!ffmpeg.start(settings, error))
         return fail(error);
-    reader.keepUnchanged(ffmpeg.framesInFlight());
 
     Progress progress(plan.frames, options.fps);
     PhaseTimes times;

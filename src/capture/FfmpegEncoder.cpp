@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr int pipeBytes = 1 << 20;  // a bigger pipe: fewer switches between the two processes
 // Visually lossless for the show's flat colours and hard edges: CRF 12 to 18 differ by less than
 // a tenth of a level on average from the lossless frames at 3840x2160, and 16 is the quicker.
 const char* const crf = "16";
@@ -71,12 +72,7 @@ bool FfmpegEncoder::start(const EncoderSettings& wanted, std::string& error)
         error = std::string("cannot make the pipe to ffmpeg: ") + std::strerror(errno);
         return false;
     }
-    // A frame long where the system allows it (a pipe above 1 MB needs privileges): only a
-    // speed-up; whatever length it gets, the buffers in flight follow from it.
-    const long frameBytes = long(settings.width) * settings.height * 4;
-    fcntl(frames[1], F_SETPIPE_SZ, frameBytes);
-    const long pipeBytes = std::max(1L, long(fcntl(frames[1], F_GETPIPE_SZ)));
-    inFlight = static_cast<unsigned>((pipeBytes + frameBytes - 1) / frameBytes) + 1;
+    fcntl(frames[1], F_SETPIPE_SZ, pipeBytes);  // only a speed-up: its failure changes nothing else
     const bool started = ffmpeg.start(path(), encoderArguments(settings), frames[0], -1, SIGKILL, error);
     close(frames[0]);
     pipeFd = frames[1];
@@ -101,7 +97,7 @@ bool FfmpegEncoder::send(const FramePicture& picture, std::string& error)
     ffmpeg.watch();
     for (std::size_t next = 0; next < rows.size();) {
         const int count = static_cast<int>(std::min<std::size_t>(IOV_MAX, rows.size() - next));
-        const ssize_t written = vmsplice(pipeFd, &rows[next], static_cast<unsigned long>(count), 0);
+        const ssize_t written = writev(pipeFd, &rows[next], count);
         if (written > 0) {
             ffmpeg.watch();
             std::size_t left = static_cast<std::size_t>(written);

@@ -18,11 +18,9 @@ struct EncoderSettings {
 };
 
 // ffmpeg as a helper process: the soundtrack is an ordinary input file, and the frames go one
-// after the other through a single blocking pipe on its standard input. The pipe is given the
-// frames' own memory (vmsplice), not a copy, and is made about a frame long, so that ffmpeg takes
-// a frame while the next one is drawn; the frames it may still hold must stay as they are until
-// it has read them. A wait on the pipe looks every second at the stop signals and at ffmpeg, so
-// that a capture never hangs on an ffmpeg that has ended, stopped reading or never read at all.
+// after the other through a single blocking pipe on its standard input. A wait on the pipe looks
+// every second at the stop signals and at ffmpeg, so that a capture never hangs on an ffmpeg that
+// has ended, stopped reading or never read at all.
 class FfmpegEncoder {
 public:
     FfmpegEncoder() = default;
@@ -33,9 +31,6 @@ public:
     static std::string path() { return ChildProcess::find("ffmpeg"); }
 
     bool start(const EncoderSettings& settings, std::string& error);
-    // How many of the frames sent last the pipe may still hold, the one sent now included, and one
-    // more to draw into: the frame buffers to go round.
-    unsigned framesInFlight() const { return inFlight; }
     // Sends one frame, top row first; false if a stop signal came (error empty) or ffmpeg failed.
     bool send(const FramePicture& picture, std::string& error);
     // Ends the input and waits for ffmpeg to finish the file; false as send.
@@ -51,5 +46,4 @@ private:
     ChildProcess ffmpeg;
     EncoderSettings settings{};
     int pipeFd = -1;
-    unsigned inFlight = 2;
 };

@@ -19,47 +19,25 @@ FrameReader::FrameReader(Scale scale, unsigned width, unsigned height)
 {
     window[0] = scale == Scale::exact ? canvasWidth : width;
     window[1] = scale == Scale::exact ? canvasHeight : height;
-    blackRow.assign(std::size_t(width) * bytesPerPixel, 0);
-    for (std::size_t x = 0; x < width; ++x)
-        blackRow[x * bytesPerPixel + 3] = opaque;
-    buffers.resize(1);
-    buffers[0].picture.width = width;
-    buffers[0].picture.height = height;
-    layOut(buffers[0]);
-}
-
-void FrameReader::keepUnchanged(unsigned count)
-{
-    const FramePicture size = buffers[0].picture;
-    buffers.clear();
-    buffers.resize(count);
-    for (Buffer& buffer : buffers) {
-        buffer.picture.width = size.width;
-        buffer.picture.height = size.height;
-        layOut(buffer);
-    }
-    next = 0;
-}
-
-void FrameReader::layOut(Buffer& buffer) const
-{
-    const unsigned width = buffer.picture.width;
-    const unsigned height = buffer.picture.height;
+    readBack.resize(std::size_t(window[0]) * window[1] * bytesPerPixel);
+    picture.width = width;
+    picture.height = height;
+    picture.rows.resize(height);
     const std::size_t rowBytes = std::size_t(width) * bytesPerPixel;
-    buffer.readBack.resize(std::size_t(window[0]) * window[1] * bytesPerPixel);
-    std::vector<const std::uint8_t*>& rows = buffer.picture.rows;
-    rows.resize(height);
     if (scale == Scale::smooth) {
         for (unsigned row = 0; row < height; ++row)
-            rows[row] = &buffer.readBack[std::size_t(height - 1 - row) * rowBytes];
+            picture.rows[row] = &readBack[std::size_t(height - 1 - row) * rowBytes];
         return;
     }
-    buffer.enlarged.resize(rowBytes * canvasHeight);
+    blackRow.assign(rowBytes, 0);
+    for (std::size_t x = 0; x < width; ++x)
+        blackRow[x * bytesPerPixel + 3] = opaque;
+    enlarged.resize(rowBytes * canvasHeight);
     for (unsigned row = 0; row < canvasHeight; ++row)  // the bars left and right stay black
-        std::memcpy(&buffer.enlarged[row * rowBytes], blackRow.data(), rowBytes);
-    std::fill(rows.begin(), rows.end(), blackRow.data());
+        std::memcpy(&enlarged[row * rowBytes], blackRow.data(), rowBytes);
+    std::fill(picture.rows.begin(), picture.rows.end(), blackRow.data());
     for (unsigned row = 0; row < canvasHeight * placement.factor; ++row)
-        rows[placement.top + row] = &buffer.enlarged[(row / placement.factor) * rowBytes];
+        picture.rows[placement.top + row] = &enlarged[(row / placement.factor) * rowBytes];
 }
 
 void FrameReader::finishDrawing()
@@ -69,26 +47,24 @@ void FrameReader::finishDrawing()
 
 const FramePicture& FrameReader::read()
 {
-    Buffer& buffer = buffers[next];
-    next = (next + 1) % buffers.size();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);  // rows of any width, packed
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, static_cast<GLsizei>(window[0]), static_cast<GLsizei>(window[1]), GL_BGRA, GL_UNSIGNED_BYTE,
-                 buffer.readBack.data());
+                 readBack.data());
     if (scale == Scale::exact)
-        enlarge(buffer);
-    return buffer.picture;
+        enlarge();
+    return picture;
 }
 
-void FrameReader::enlarge(Buffer& buffer) const
+void FrameReader::enlarge()
 {
-    const std::size_t rowBytes = std::size_t(buffer.picture.width) * bytesPerPixel;
+    const std::size_t rowBytes = std::size_t(picture.width) * bytesPerPixel;
     const unsigned factor = placement.factor;
     for (unsigned row = 0; row < canvasHeight; ++row) {
-        const auto* source =
-            reinterpret_cast<const std::uint32_t*>(&buffer.readBack[(canvasHeight - 1 - row) * canvasWidth * bytesPerPixel]);
-        auto* target = reinterpret_cast<std::uint32_t*>(&buffer.enlarged[row * rowBytes]) + placement.left;
+        const auto* source = reinterpret_cast<const std::uint32_t*>(&readBack[(canvasHeight - 1 - row) * canvasWidth * bytesPerPixel]);
+        auto* target = reinterpret_cast<std::uint32_t*>(&enlarged[row * rowBytes]) + placement.left;
         for (unsigned x = 0; x < canvasWidth; ++x, target += factor)
             std::fill_n(target, factor, source[x]);
     }
 }
+

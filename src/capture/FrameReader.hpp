@@ -19,8 +19,7 @@ struct FramePicture {
 // Reads back the frame just drawn on the window whose context is active (glReadPixels of the back
 // buffer, no texture in between, no allocation per frame) and lays it out at the picture's size.
 // Exact: the window is the 800 x 600 canvas, whose pixels are repeated factor times across and
-// down, centred on black. Smooth: the window is the picture, rows turned top first. The pictures
-// go round a few buffers, so that the last ones stay untouched while ffmpeg still reads them.
+// down, centred on black. Smooth: the window is the picture, rows turned top first.
 class FrameReader {
 public:
     FrameReader(Scale scale, unsigned width, unsigned height);
@@ -32,24 +31,17 @@ public:
     // Waits for the frame's drawing to be done, so that the software renderer's rasterising is
     // counted as drawing and not as reading back.
     static void finishDrawing();
-    // The picture stays as it is for the next count - 1 reads (1 to begin with).
-    void keepUnchanged(unsigned count);
+    // The picture stays valid until the next read.
     const FramePicture& read();
 
 private:
-    struct Buffer {
-        std::vector<std::uint8_t> readBack;  // the window's rows, bottom row first
-        std::vector<std::uint8_t> enlarged;  // exact: one row of the picture per canvas row
-        FramePicture picture;
-    };
-
-    void layOut(Buffer& buffer) const;
-    void enlarge(Buffer& buffer) const;
+    void enlarge();
 
     const Scale scale;
     const CanvasPlacement placement;  // exact only
     unsigned window[2];
+    std::vector<std::uint8_t> readBack;  // the window's rows, bottom row first
+    std::vector<std::uint8_t> enlarged;  // exact: one row of the picture per canvas row
     std::vector<std::uint8_t> blackRow;
-    std::vector<Buffer> buffers;
-    std::size_t next = 0;
+    FramePicture picture;
 };
