@@ -11,9 +11,10 @@
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
-#   make pictures       render the README's pictures into docs/pictures/ with quorel-capture
-#   make video          record the show for upload: build/quorel-invitation-1080p60.mp4
-#   make bench-capture  time a lossless capture of the whole show at 1920x1080, 60 fps
+#   make pictures       render the README's pictures and its animated preview into docs/pictures/
+#   make video          record the show for upload: build/quorel-invitation-2160p60.mp4, 3840x2160
+#                       exact; SIZE=, FPS=, HOLD=, NOW=, SCALE= and OUT= change it
+#   make bench-capture  time the capture: .mkv and .mp4 at 1920x1080, .mp4 at 3840x2160 exact
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -120,38 +121,46 @@ test-windows-reproducible: windows
 	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
 
-# The README's pictures: each name with the show time of its frame ("prompt": the Fullscreen?
-# screen). The countdown starts a day before the event, so the information screen reads
-# "that's in 86360 seconds!" at 40 s of show.
+# The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
+# screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
+# bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays). The
+# countdown starts a day before the event, so the information screen reads "that's in 86360
+# seconds!" at 40 s of show.
 PICTURES_NOW := 2021-08-13T15:00:00+02:00
-PICTURES     := prompt=prompt word-reveal=0.50 refusal=5.90 event-title=31.00 hello=33.70 \
-                raster-bars=34.80 greetings=36.00 info=40.00
-comma        := ,
-empty        :=
-space        := $(empty) $(empty)
+PICTURES_AT  := prompt,word-reveal=0.50,refusal=5.90,event-title=31.00,hello=33.70,raster-bars=34.80,greetings=36.00,info=40.00
+PREVIEW_FROM := 29.6
+PREVIEW_FOR  := 6.0
+CAPTURE      := $(BUILD)/quorel-capture --headless
 
 pictures:
-	@scripts/install-deps --test
-	@$(call CONFIGURE,$(BUILD))
+	@scripts/install-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@rm -rf $(BUILD)/pictures
-	@$(XVFB) $(BUILD)/quorel-capture --stills $(BUILD)/pictures --size 800x600 --now $(PICTURES_NOW) \
-	    --at $(subst $(space),$(comma),$(foreach p,$(PICTURES),$(lastword $(subst =, ,$(p)))))
-	@mkdir -p docs/pictures
-	@for picture in $(PICTURES); do \
-	    name=$${picture%%=*}; at=$${picture#*=}; \
-	    if [ "$$at" = prompt ]; then still=prompt.png; else still=$$(printf '%07.2f.png' "$$at"); fi; \
-	    cp $(BUILD)/pictures/$$still docs/pictures/$$name.png && echo "docs/pictures/$$name.png ($$at)"; \
-	done
+	@$(CAPTURE) --stills docs/pictures --size 800x600 --now $(PICTURES_NOW) --at $(PICTURES_AT)
+	@$(CAPTURE) --size 800x600 --hold 0 --now $(PICTURES_NOW) $(BUILD)/preview.mkv
+	@ffmpeg -v error -y -ss $(PREVIEW_FROM) -t $(PREVIEW_FOR) -i $(BUILD)/preview.mkv -an -vf \
+	    "fps=25,split[a][b];[a]palettegen=stats_mode=full:reserve_transparent=0[p];[b][p]paletteuse=dither=none" \
+	    -loop 0 -f gif $(BUILD)/preview.gif
+	@mv $(BUILD)/preview.gif docs/pictures/preview.gif && rm $(BUILD)/preview.mkv
+	@echo "docs/pictures/preview.gif: $$(du -k docs/pictures/preview.gif | cut -f1) KB"
+
+# For upload: 3840x2160, every canvas pixel 3x3 (the sharpest a video site keeps of pixel art).
+SIZE  ?= 3840x2160
+FPS   ?= 60
+HOLD  ?= 5
+SCALE ?=
+NOW   ?=
+OUT   ?= $(BUILD)/quorel-invitation-2160p60.mp4
 
 video:
-	@scripts/install-deps --test
-	@$(call CONFIGURE,$(BUILD))
+	@scripts/install-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@$(XVFB) $(BUILD)/quorel-capture --size 1920x1080 --fps 60 $(BUILD)/quorel-invitation-1080p60.mp4
+	@$(CAPTURE) --size $(SIZE) --fps $(FPS) --hold $(HOLD) $(if $(SCALE),--scale $(SCALE)) \
+	    $(if $(NOW),--now $(NOW)) $(OUT)
 
 bench-capture:
-	@scripts/install-deps --test
-	@$(call CONFIGURE,$(BUILD))
+	@scripts/install-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@$(XVFB) bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture.mkv
+	@bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture

@@ -1,20 +1,36 @@
 #include "CaptureOptions.hpp"
 
+#include "CanvasPlacement.hpp"
+#include "ShowConstants.hpp"
+
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <set>
 #include <sstream>
 
 namespace {
 
-constexpr unsigned minSide = 16;        // pixels: the smallest picture worth encoding
-constexpr unsigned maxWidth = 7680;     // pixels: 8K, within every OpenGL's viewport limits
-constexpr unsigned maxHeight = 4320;
-constexpr unsigned minFps = 1;
-constexpr unsigned maxFps = 240;        // frame n starts at sample n * 44100 / fps, exact below this
-constexpr std::int64_t maxSeconds = 3600;  // for --hold and --at: an hour of show is plenty
+// A closed range of whole numbers, written once: the check and every message say the same.
+struct Range {
+    unsigned least, most;
+
+    bool holds(unsigned value) const { return value >= least && value <= most; }
+    std::string text() const { return std::to_string(least) + " to " + std::to_string(most); }
+};
+
+constexpr Range widthRange{16, 7680};   // pixels: 8K at most, within every OpenGL's viewport limits
+constexpr Range heightRange{16, 4320};
+constexpr Range fpsRange{1, 240};       // frame n starts at sample n * 44100 / fps, exact below this
+constexpr Range secondsRange{0, 3600};  // --hold and --at: an hour of show is plenty
 constexpr int maxDecimals = 6;
+constexpr std::size_t maxCountDigits = 9;  // a whole number that fits in 32 bits
+constexpr std::size_t helpColumn = 18;     // where --help's text starts after the option
+
+std::string sizeRangeText()
+{
+    return std::to_string(widthRange.least) + "x" + std::to_string(heightRange.least) + " to " +
+           std::to_string(widthRange.most) + "x" + std::to_string(heightRange.most);
+}
 
 std::int64_t powerOfTen(int exponent)
 {
@@ -34,42 +50,29 @@ bool allDigits(const std::string& text)
     return true;
 }
 
-// A whole number of at most nine digits.
 std::optional<unsigned> parseCount(const std::string& text)
 {
-    if (!allDigits(text) || text.size() > 9)
+    if (!allDigits(text) || text.size() > maxCountDigits)
         return std::nullopt;
     return static_cast<unsigned>(std::stoul(text));
 }
 
-// "12", "12.5", "0.25": non-negative, at most maxDecimals digits after the point.
+// "12", "12.5", "0.25": within secondsRange, at most maxDecimals digits after the point.
 std::optional<DecimalSeconds> parseSeconds(const std::string& text)
 {
     const std::string::size_type point = text.find('.');
     const std::string whole = text.substr(0, point);
     const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if (!allDigits(whole) || whole.size() > 6)
+    if (!allDigits(whole) || whole.size() > maxCountDigits)
         return std::nullopt;
     if (point != std::string::npos && (!allDigits(fraction) || fraction.size() > maxDecimals))
         return std::nullopt;
     DecimalSeconds seconds;
     seconds.decimals = static_cast<int>(fraction.size());
     seconds.scaled = std::stoll(whole + fraction);
-    if (seconds.scaled > maxSeconds * powerOfTen(seconds.decimals))
+    if (seconds.scaled > std::int64_t(secondsRange.most) * powerOfTen(seconds.decimals))
         return std::nullopt;
     return seconds;
-}
-
-std::optional<std::pair<unsigned, unsigned>> parseSize(const std::string& text)
-{
-    const std::string::size_type cross = text.find('x');
-    if (cross == std::string::npos)
-        return std::nullopt;
-    const std::optional<unsigned> width = parseCount(text.substr(0, cross));
-    const std::optional<unsigned> height = parseCount(text.substr(cross + 1));
-    if (!width || !height)
-        return std::nullopt;
-    return std::make_pair(*width, *height);
 }
 
 bool endsWith(const std::string& text, const std::string& tail)
@@ -77,23 +80,159 @@ bool endsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
+// A still's own name: letters, digits, '-', '_' and '.', not first, so that it is a plain file
+// name in the folder and nothing more.
+bool isStillName(const std::string& name)
 {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+    if (name.empty() || name[0] == '.')
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            return false;
+    return true;
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month)
+std::string takeSize(const std::string& value, CaptureOptions& options)
 {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+    const std::string::size_type cross = value.find('x');
+    const std::optional<unsigned> width = cross == std::string::npos ? std::nullopt : parseCount(value.substr(0, cross));
+    const std::optional<unsigned> height = cross == std::string::npos ? std::nullopt : parseCount(value.substr(cross + 1));
+    if (!width || !height)
+        return "'" + value + "' is not a size like 1920x1080";
+    if (!widthRange.holds(*width) || !heightRange.holds(*height))
+        return value + " is out of range (" + sizeRangeText() + ")";
+    options.width = *width;
+    options.height = *height;
+    return "";
+}
+
+std::string takeFps(const std::string& value, CaptureOptions& options)
+{
+    const std::optional<unsigned> fps = parseCount(value);
+    if (!fps)
+        return "'" + value + "' is not a whole number";
+    if (!fpsRange.holds(*fps))
+        return value + " is out of range (" + fpsRange.text() + ")";
+    options.fps = *fps;
+    return "";
+}
+
+std::string takeHold(const std::string& value, CaptureOptions& options)
+{
+    const std::optional<DecimalSeconds> hold = parseSeconds(value);
+    if (!hold)
+        return "'" + value + "' is not a number of seconds from " + secondsRange.text();
+    options.hold = *hold;
+    return "";
+}
+
+std::string takeNow(const std::string& value, CaptureOptions& options)
+{
+    options.now = parseIsoTime(value);
+    return options.now ? "" : "'" + value + "' is not a time like 2021-08-13T15:00:00Z";
+}
+
+std::string takeScale(const std::string& value, CaptureOptions& options)
+{
+    if (value == "exact")
+        options.scale = Scale::exact;
+    else if (value == "smooth")
+        options.scale = Scale::smooth;
+    else
+        return "'" + value + "' is neither exact nor smooth";
+    return "";
+}
+
+std::string takeStills(const std::string& value, CaptureOptions& options)
+{
+    if (value.empty())
+        return "needs a directory";
+    options.stillsDirectory = value;
+    return "";
+}
+
+// "prompt", "34.5", "title=31" or "question=prompt": a list of pictures, each name taken once.
+std::string takeAt(const std::string& value, CaptureOptions& options)
+{
+    const std::string notAList = "'" + value + "' is not a list of show times like 1.5,title=34.5,prompt";
+    std::set<std::string> seen;
+    std::stringstream list(value);
+    std::string item;
+    options.stills.clear();
+    while (std::getline(list, item, ',')) {
+        StillRequest request;
+        const std::string::size_type equals = item.find('=');
+        const std::string when = equals == std::string::npos ? item : item.substr(equals + 1);
+        if (when == "prompt") {
+            request.prompt = true;
+        } else if (const std::optional<DecimalSeconds> at = parseSeconds(when)) {
+            request.at = *at;
+        } else {
+            return "'" + when + "' is not a show time in seconds from " + secondsRange.text() + " nor prompt";
+        }
+        request.name = equals != std::string::npos ? item.substr(0, equals)
+                       : request.prompt            ? "prompt"
+                                                   : request.at.stillName();
+        if (!isStillName(request.name))
+            return "'" + request.name + "' is not a picture's name (letters, digits, -, _ and ., not first)";
+        if (seen.insert(request.name).second)
+            options.stills.push_back(request);
+    }
+    if (options.stills.empty() || value.back() == ',')
+        return notAList;
+    return "";
+}
+
+std::string takeHeadless(const std::string&, CaptureOptions& options)
+{
+    options.headless = true;
+    return "";
+}
+
+std::string takeHelp(const std::string&, CaptureOptions& options)
+{
+    options.help = true;
+    return "";
+}
+
+const OptionRow* findOption(const std::string& name)
+{
+    for (const OptionRow& row : optionTable())
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+// The checks between options, once all are read.
+std::string checkTogether(const CaptureOptions& options, const std::set<std::string>& given,
+                          const std::vector<std::string>& positional)
+{
+    if (!options.stillsDirectory.empty()) {
+        if (!given.count("--at"))
+            return "--stills needs --at with the show times of the pictures";
+        if (given.count("--hold"))
+            return "--hold belongs to a video, not to --stills";
+        if (!positional.empty())
+            return "--stills writes into its directory and takes no OUTPUT";
+    } else {
+        if (given.count("--at"))
+            return "--at belongs to --stills";
+        if (positional.empty())
+            return "no OUTPUT given";
+        if (positional.size() > 1)
+            return "one OUTPUT only, not '" + positional[1] + "' as well";
+        const std::string& output = positional[0];
+        if (!endsWith(output, ".mkv") && !endsWith(output, ".mp4"))
+            return "OUTPUT must end in .mkv (lossless) or .mp4 (for upload), not '" + output + "'";
+        if (endsWith(output, ".mp4") && (options.width % 2 || options.height % 2))
+            return "--size: an .mp4 needs an even width and height, not " + std::to_string(options.width) + "x" +
+                   std::to_string(options.height);
+    }
+    if (options.scale == Scale::exact && exactPlacement(options.width, options.height).factor == 0)
+        return "--scale exact needs a size of at least " + std::to_string(canvasWidth) + "x" +
+               std::to_string(canvasHeight) + ", not " + std::to_string(options.width) + "x" +
+               std::to_string(options.height);
+    return "";
 }
 
 }  // namespace
@@ -120,191 +259,115 @@ std::string DecimalSeconds::stillName() const
     return name;
 }
 
-std::optional<UnixTime> parseIsoTime(const std::string& text)
+const std::vector<OptionRow>& optionTable()
 {
-    // YYYY-MM-DDTHH:MM:SS, an optional fraction, then Z or an offset +HH:MM / -HH:MM.
-    int year, month, day, hour, minute, second, used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute,
-                    &second, &used) != 6 || used != 19)
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
-        return std::nullopt;
-    std::string rest = text.substr(19);
-    std::int64_t fractionNanoseconds = 0;
-    if (!rest.empty() && rest[0] == '.') {
-        std::string::size_type digits = 1;
-        while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits])))
-            ++digits;
-        const std::string fraction = rest.substr(1, digits - 1);
-        if (fraction.empty() || fraction.size() > 9)
-            return std::nullopt;
-        fractionNanoseconds = std::stoll(fraction) * powerOfTen(9 - static_cast<int>(fraction.size()));
-        rest = rest.substr(digits);
-    }
-    std::int64_t offsetSeconds = 0;
-    if (rest == "Z") {
-        offsetSeconds = 0;
-    } else if (rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && rest[3] == ':' &&
-               allDigits(rest.substr(1, 2)) && allDigits(rest.substr(4, 2))) {
-        const int offsetHours = std::stoi(rest.substr(1, 2));
-        const int offsetMinutes = std::stoi(rest.substr(4, 2));
-        if (offsetHours > 23 || offsetMinutes > 59)
-            return std::nullopt;
-        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (rest[0] == '-' ? -1 : 1);
-    } else {
-        return std::nullopt;
-    }
-    const std::int64_t seconds =
-        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-        hour * 3600 + minute * 60 + second - offsetSeconds;
-    UnixTime time;
-    time.seconds = seconds;
-    time.nanoseconds = fractionNanoseconds;
-    return time;
+    static const std::vector<OptionRow> table = {
+        {"--size", "WxH",
+         "picture size in pixels, " + sizeRangeText() + " (default 1920x1080)", takeSize},
+        {"--scale", "exact|smooth",
+         "exact: the canvas drawn 1:1 and enlarged by the largest whole factor\n"
+         "that fits, sharp square pixels centred on black (3x inside 3840x2160);\n"
+         "smooth: drawn at the picture's size and letterboxed, as the live\n"
+         "fullscreen show (default: exact from a factor of 2 on, else smooth)",
+         takeScale},
+        {"--fps", "N", "frames per second, " + fpsRange.text() + " (default 60)", takeFps},
+        {"--hold", "SECONDS", "how long the information screen is recorded (default 5)", takeHold},
+        {"--now", "ISO-8601",
+         "the date and time the countdown starts from, like\n"
+         "2021-08-13T15:00:00+02:00 (default: the clock at start)",
+         takeNow},
+        {"--headless", nullptr,
+         "draw on a private Xvfb even when DISPLAY names a display (one is\n"
+         "started anyway when DISPLAY is unset)",
+         takeHeadless},
+        {"--stills", "DIR", "write PNG pictures into DIR instead of a video", takeStills},
+        {"--at", "T1,NAME=T2,...",
+         "the pictures' show times in seconds, DIR/0034.50.png, or DIR/NAME.png\n"
+         "for NAME=34.5; \"prompt\" is the Fullscreen? screen, DIR/prompt.png",
+         takeAt},
+        {"--help", nullptr, "this text", takeHelp},
+    };
+    return table;
 }
 
 std::string captureUsage()
 {
-    return "usage: quorel-capture [--size WxH] [--fps N] [--hold SECONDS] [--now ISO-8601] OUTPUT\n"
-           "       quorel-capture --stills DIR --at T1,T2,... [--size WxH] [--fps N] [--now ISO-8601]\n"
-           "\n"
-           "Plays the invitation off-screen, every frame rendered, time taken from the frame count,\n"
-           "and writes it with its soundtrack in exact sync.\n"
-           "\n"
-           "  OUTPUT          NAME.mkv: lossless (FFV1 video, FLAC audio);\n"
-           "                  NAME.mp4: for upload (H.264 high, yuv420p, CRF 16, AAC 256 kb/s)\n"
-           "  --size WxH      picture size in pixels, 16x16 to 7680x4320 (default 1920x1080);\n"
-           "                  the 4:3 canvas is letterboxed into it as in fullscreen\n"
-           "  --fps N         frames per second, 1 to 240 (default 60)\n"
-           "  --hold SECONDS  how long the information screen is recorded (default 5)\n"
-           "  --now ISO-8601  the date and time the countdown starts from, like\n"
-           "                  2021-08-13T15:00:00+02:00 (default: the clock at start)\n"
-           "  --stills DIR    write PNG pictures into DIR instead of a video\n"
-           "  --at T1,T2,...  show times in seconds of the pictures, DIR/0034.50.png and so on;\n"
-           "                  \"prompt\" is the Fullscreen? screen, DIR/prompt.png\n"
-           "  --help          this text\n"
-           "\n"
-           "Needs an X display (xvfb-run gives one) and ffmpeg for videos. Writes OUTPUT.partial and\n"
-           "renames it when done. Exit status: 0 done, 1 failed, 2 bad command line, 130 or 143\n"
-           "stopped by Ctrl-C or SIGTERM (nothing is left under the output's name).\n";
+    std::string usage =
+        "usage: quorel-capture [OPTION...] OUTPUT\n"
+        "       quorel-capture --stills DIR --at T1,T2,... [OPTION...]\n"
+        "\n"
+        "Plays the invitation off-screen, every frame rendered, time taken from the frame count,\n"
+        "and writes it with its soundtrack in exact sync.\n"
+        "\n"
+        "  OUTPUT          NAME.mkv: lossless (FFV1 video, FLAC audio);\n"
+        "                  NAME.mp4: for upload (H.264, BT.709, CRF 16, AAC 256 kb/s; High 4:4:4\n"
+        "                  when exact, which keeps every pixel's colour; High 4:2:0 when smooth)\n";
+    for (const OptionRow& row : optionTable()) {
+        std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        head += head.size() + 1 < helpColumn ? std::string(helpColumn - head.size(), ' ') : "\n" + std::string(helpColumn, ' ');
+        std::string text = row.help;
+        for (std::string::size_type at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            text.insert(at + 1, std::string(helpColumn, ' '));
+        usage += head + text + "\n";
+    }
+    usage +=
+        "\n"
+        "Draws on the X display that DISPLAY names, or on a private Xvfb of its own without one;\n"
+        "videos need ffmpeg. Works under scratch names beside OUTPUT and renames when done.\n"
+        "Exit status: 0 done, 1 failed, 2 bad command line, 128 + the signal's number when stopped\n"
+        "by Ctrl-C (130), SIGTERM, SIGHUP or SIGQUIT; nothing is left behind but a finished file.\n";
+    return usage;
 }
 
 ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments)
 {
     ParsedOptions parsed;
     CaptureOptions& options = parsed.options;
-    bool holdGiven = false;
-    bool atGiven = false;
+    std::set<std::string> given;
     std::vector<std::string> positional;
-
-    const auto fail = [&parsed](const std::string& message) {
+    const auto refuse = [&parsed](const std::string& message) {
         parsed.error = message;
         return parsed;
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            return parsed;
+        if (argument == "--") {
+            positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+            break;
         }
-        if (argument.size() < 2 || argument.compare(0, 2, "--") != 0 || argument == "--") {
-            if (argument == "--") {
-                positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1,
-                                  arguments.end());
-                break;
-            }
-            if (argument.size() > 1 && argument[0] == '-')
-                return fail("unknown option " + argument);
+        if (argument.size() < 2 || argument[0] != '-') {
             positional.push_back(argument);
             continue;
         }
-        if (argument != "--size" && argument != "--fps" && argument != "--hold" && argument != "--now" &&
-            argument != "--stills" && argument != "--at")
-            return fail("unknown option " + argument);
-        if (i + 1 >= arguments.size())
-            return fail(argument + " needs a value");
-        const std::string& value = arguments[++i];
-
-        if (argument == "--size") {
-            const auto size = parseSize(value);
-            if (!size)
-                return fail("--size: '" + value + "' is not a size like 1920x1080");
-            if (size->first < minSide || size->second < minSide || size->first > maxWidth ||
-                size->second > maxHeight)
-                return fail("--size: " + value + " is out of range (16x16 to 7680x4320)");
-            options.width = size->first;
-            options.height = size->second;
-        } else if (argument == "--fps") {
-            const auto fps = parseCount(value);
-            if (!fps)
-                return fail("--fps: '" + value + "' is not a whole number");
-            if (*fps < minFps || *fps > maxFps)
-                return fail("--fps: " + value + " is out of range (1 to 240)");
-            options.fps = *fps;
-        } else if (argument == "--hold") {
-            const auto hold = parseSeconds(value);
-            if (!hold)
-                return fail("--hold: '" + value + "' is not a number of seconds from 0 to 3600");
-            options.hold = *hold;
-            holdGiven = true;
-        } else if (argument == "--now") {
-            options.now = parseIsoTime(value);
-            if (!options.now)
-                return fail("--now: '" + value + "' is not a time like 2021-08-13T15:00:00Z");
-        } else if (argument == "--stills") {
-            if (value.empty())
-                return fail("--stills needs a directory");
-            options.stillsDirectory = value;
-        } else {  // --at
-            atGiven = true;
-            std::set<std::string> seen;
-            std::stringstream list(value);
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                StillRequest request;
-                if (item == "prompt") {
-                    request.prompt = true;
-                } else {
-                    const auto at = parseSeconds(item);
-                    if (!at)
-                        return fail("--at: '" + item + "' is not a show time in seconds from 0 to 3600");
-                    request.at = *at;
-                }
-                const std::string name = request.prompt ? "prompt" : request.at.stillName();
-                if (seen.insert(name).second)
-                    options.stills.push_back(request);
-            }
-            if (options.stills.empty() || value.back() == ',')
-                return fail("--at: '" + value + "' is not a list of show times like 1.5,34.5");
+        const OptionRow* row = findOption(argument == "-h" ? "--help" : argument);
+        if (row == nullptr)
+            return refuse("unknown option " + argument);
+        std::string value;
+        if (row->value != nullptr) {
+            if (i + 1 >= arguments.size())
+                return refuse(argument + " needs a value");
+            value = arguments[++i];
         }
+        const std::string problem = row->take(value, options);
+        if (!problem.empty())
+            return refuse(argument + ": " + problem);
+        if (options.help)
+            return parsed;
+        given.insert(row->name);
     }
 
-    if (!options.stillsDirectory.empty()) {
-        if (!atGiven)
-            return fail("--stills needs --at with the show times of the pictures");
-        if (holdGiven)
-            return fail("--hold belongs to a video, not to --stills");
-        if (!positional.empty())
-            return fail("--stills writes into its directory and takes no OUTPUT");
-        return parsed;
+    const std::string problem = checkTogether(options, given, positional);
+    if (!problem.empty())
+        return refuse(problem);
+    if (options.stillsDirectory.empty()) {
+        options.output = positional[0];
+        options.container = endsWith(options.output, ".mp4") ? CaptureOptions::Container::mp4
+                                                              : CaptureOptions::Container::mkv;
     }
-    if (atGiven)
-        return fail("--at belongs to --stills");
-    if (positional.empty())
-        return fail("no OUTPUT given");
-    if (positional.size() > 1)
-        return fail("one OUTPUT only, not '" + positional[1] + "' as well");
-    options.output = positional[0];
-    if (endsWith(options.output, ".mkv"))
-        options.container = CaptureOptions::Container::mkv;
-    else if (endsWith(options.output, ".mp4"))
-        options.container = CaptureOptions::Container::mp4;
-    else
-        return fail("OUTPUT must end in .mkv (lossless) or .mp4 (for upload), not '" + options.output + "'");
-    if (options.container == CaptureOptions::Container::mp4 && (options.width % 2 || options.height % 2))
-        return fail("--size: an .mp4 needs an even width and height, not " + std::to_string(options.width) +
-                    "x" + std::to_string(options.height));
+    if (!options.scale)
+        options.scale = exactPlacement(options.width, options.height).factor >= smallestDefaultExactFactor
+                            ? Scale::exact
+                            : Scale::smooth;
     return parsed;
 }

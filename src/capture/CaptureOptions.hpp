@@ -3,6 +3,7 @@
 #include "UnixTime.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ struct DecimalSeconds {
 
 // One picture asked for with --at: the prompt screen, or the frame at a show time.
 struct StillRequest {
+    std::string name;  // the file's name without .png: NAME= if given, else "prompt" or "0034.50"
     bool prompt = false;
     DecimalSeconds at;
 };
+
+// How the 800 x 600 canvas reaches the picture: drawn 1:1 and enlarged by a whole factor with
+// every pixel kept square and sharp, or drawn at the picture's size as the live fullscreen show.
+enum class Scale { exact, smooth };
 
 struct CaptureOptions {
     enum class Container { mkv, mp4 };
@@ -34,13 +40,27 @@ struct CaptureOptions {
     unsigned height = 1080;
     unsigned fps = 60;
     DecimalSeconds hold{5, 0};
-    std::optional<UnixTime> now;                    // --now; otherwise the wall clock at start
-    std::string output;                             // the video's file name
+    std::optional<UnixTime> now;         // --now; otherwise the wall clock at start
+    std::optional<Scale> scale;          // --scale; the parser fills in the default
+    bool headless = false;               // a private X server even when DISPLAY names one
+    std::string output;                  // the video's file name
     Container container = Container::mkv;
-    std::string stillsDirectory;                    // non-empty: write stills instead of a video
+    std::string stillsDirectory;         // non-empty: write stills instead of a video
     std::vector<StillRequest> stills;
     bool help = false;
 };
+
+// One option of the command line: what --help says of it and how its value is taken.
+struct OptionRow {
+    const char* name;   // "--size"
+    const char* value;  // "WxH" in --help; nullptr for an option that takes none
+    std::string help;   // --help's text, lines after the first indented
+    // Takes the value into options; "" or why it is not one (the message's words after the name).
+    std::function<std::string(const std::string& value, CaptureOptions& options)> take;
+};
+
+// Every option, in --help's order.
+const std::vector<OptionRow>& optionTable();
 
 // The options, or a one-line reason why the command line is not one.
 struct ParsedOptions {
@@ -52,6 +72,3 @@ ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments);
 
 // The --help text.
 std::string captureUsage();
-
-// "2021-08-13T15:00:00Z", "2021-08-13T15:00:00.25+02:00".
-std::optional<UnixTime> parseIsoTime(const std::string& text);

@@ -1,6 +1,8 @@
 #include "OffscreenShow.hpp"
 
 #include "AssetLoading.hpp"
+#include "window/DisplayCheck.hpp"
+#include "window/WindowDepth.hpp"
 
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/VideoMode.hpp>
@@ -14,7 +16,7 @@ const char* const windowTitle = "quorel-capture";
 
 void openHiddenWindow(sf::RenderWindow& window, unsigned width, unsigned height)
 {
-    window.create(sf::VideoMode(width, height), windowTitle, sf::Style::None);
+    window.create(sf::VideoMode(width, height, windowBitsPerPixel(desktopDepth())), windowTitle, sf::Style::None);
     window.setVisible(false);
 }
 

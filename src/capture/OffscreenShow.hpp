@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The show as the entry point builds it, on a hidden window of the capture's size, with both
-// sound clocks and the countdown driven by the frame counter. The scenes, the timeline and the
+// The show as the entry point builds it, on a hidden window of the given size, with both sound
+// clocks and the countdown driven by the frame counter. The scenes, the timeline and the
 // letterboxing are the live program's own; only where time comes from differs.
 struct OffscreenShow {
     OffscreenShow(unsigned width, unsigned height, unsigned fps, const UnixTime& start);
@@ -27,7 +27,8 @@ struct OffscreenShow {
     Invitation show;
 };
 
-// A hidden window of this size with the frame-rate limit lifted: a capture is never paced.
+// A hidden window of this size at the screen's depth, as the live show opens its own, with the
+// frame-rate limit lifted: a capture is never paced.
 void openHiddenWindow(sf::RenderWindow& window, unsigned width, unsigned height);
 // The view letterboxed into the window's size as in fullscreen, and a black first frame to draw on.
 void prepareCanvas(Stage& stage, unsigned width, unsigned height);

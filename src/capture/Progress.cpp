@@ -41,19 +41,20 @@ void Progress::frameDone(std::int64_t framesDone)
 }
 
 void Progress::finish(const std::string& written, std::int64_t frames, const PhaseTimes& times,
-                      double encoderSeconds)
+                      const std::string& writingPhase, double ffmpegSeconds)
 {
     const double seconds = elapsed();
     const double showSeconds = static_cast<double>(frames) / fps;
     const double speed = seconds > 0.0 ? showSeconds / seconds : 0.0;
+    const auto share = [seconds](double phase) { return seconds > 0.0 ? 100.0 * phase / seconds : 0.0; };
     if (terminal)
         std::fprintf(stderr, "\r\033[K");
     std::fprintf(stderr,
                  "quorel-capture: wrote %s: %lld frames, %.2f s of show in %.2f s, %.2fx real time "
-                 "(drawing %.2f s, read-back %.2f s, encoding %.2f s",
-                 written.c_str(), static_cast<long long>(frames), showSeconds, seconds, speed, times.drawing,
-                 times.readback, times.encoding);
-    if (encoderSeconds >= 0.0)
-        std::fprintf(stderr, "; ffmpeg used %.2f s of processor time", encoderSeconds);
+                 "(drawing %.0f%%, reading back %.0f%%, %s %.0f%%",
+                 written.c_str(), static_cast<long long>(frames), showSeconds, seconds, speed, share(times.drawing),
+                 share(times.readback), writingPhase.c_str(), share(times.writing));
+    if (ffmpegSeconds >= 0.0)
+        std::fprintf(stderr, "; ffmpeg used %.1f s of processor time", ffmpegSeconds);
     std::fprintf(stderr, ")\n");
 }

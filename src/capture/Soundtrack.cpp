@@ -1,61 +1,93 @@
 #include "Soundtrack.hpp"
 
-#include <algorithm>
-#include <limits>
+#include "FrameClock.hpp"
 
-bool Soundtrack::follow(const SoundClock& clock, const sf::SoundBuffer& buffer, std::string& error)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr std::int64_t introHeardSeconds = 4;  // the word reveal hands over at 4 s of the intro
+
+std::int64_t sampleFrames(const sf::SoundBuffer& buffer)
 {
-    if (tracks.empty()) {
-        sampleRate = buffer.getSampleRate();
-        channels = buffer.getChannelCount();
-    } else if (buffer.getSampleRate() != sampleRate || buffer.getChannelCount() != channels) {
-        error = "the tracks differ in sample rate or channels: " + std::to_string(buffer.getSampleRate()) +
-                " Hz x " + std::to_string(buffer.getChannelCount()) + " against " +
-                std::to_string(sampleRate) + " Hz x " + std::to_string(channels);
-        return false;
+    return static_cast<std::int64_t>(buffer.getSampleCount() / buffer.getChannelCount());
+}
+
+// Copies the track's sample frames [0, count) to out from sample frame at on, as far as both go.
+void place(std::vector<sf::Int16>& out, const sf::SoundBuffer& track, std::int64_t at, std::int64_t count)
+{
+    const std::size_t channels = track.getChannelCount();
+    const std::int64_t fits = static_cast<std::int64_t>(out.size() / channels) - at;
+    const std::int64_t copied = std::max<std::int64_t>(0, std::min({count, sampleFrames(track), fits}));
+    std::copy_n(track.getSamples(), copied * channels, out.begin() + at * channels);
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
     }
-    Track track;
-    track.clock = &clock;
-    track.buffer = &buffer;
-    tracks.push_back(track);
     return true;
 }
 
-void Soundtrack::updateTrack(Track& track, std::int64_t frameStart)
+}  // namespace
+
+TimelinePlan planTimeline(unsigned fps, const sf::SoundBuffer& music, std::int64_t holdFrames)
 {
-    const bool playing = track.clock->started;  // from play() until the show stops it
-    if (playing && (!track.sounding || track.clock->playedAt != track.playedAt)) {
-        track.startSample = frameStart;
-        track.stopSample = -1;
-        track.playedAt = track.clock->playedAt;
-    } else if (!playing && track.sounding) {
-        track.stopSample = frameStart;
-    }
-    track.sounding = playing;
+    const std::int64_t rate = music.getSampleRate();
+    const std::int64_t musicFrames = (sampleFrames(music) * fps + rate - 1) / rate;  // until it has played out
+    TimelinePlan plan;
+    plan.handoverFrame = introHeardSeconds * fps;
+    plan.informationFrame = plan.handoverFrame + musicFrames;
+    plan.frames = plan.informationFrame + 1 + holdFrames;
+    return plan;
 }
 
-void Soundtrack::samplesOfFrame(std::vector<sf::Int16>& samples)
+std::vector<sf::Int16> soundtrackSamples(const sf::SoundBuffer& intro, const sf::SoundBuffer& music,
+                                         const TimelinePlan& plan, unsigned fps)
 {
-    const std::int64_t first = frames.firstSample(frames.frame, sampleRate);
-    const std::int64_t end = frames.firstSample(frames.frame + 1, sampleRate);
-    for (Track& track : tracks)
-        updateTrack(track, first);
+    const unsigned rate = music.getSampleRate();
+    const FrameClock clock(fps);
+    const std::int64_t handover = clock.firstSample(plan.handoverFrame, rate);
+    const std::int64_t end = clock.firstSample(plan.frames, rate);
+    std::vector<sf::Int16> samples(static_cast<std::size_t>(end) * music.getChannelCount(), 0);
+    place(samples, intro, 0, handover);
+    place(samples, music, handover, sampleFrames(music));
+    return samples;
+}
 
-    samples.assign(static_cast<std::size_t>(end - first) * channels, 0);
-    for (const Track& track : tracks) {
-        if (track.stopSample < 0 && !track.sounding)
-            continue;  // never started
-        const std::int64_t stop = track.stopSample < 0 ? std::numeric_limits<std::int64_t>::max() : track.stopSample;
-        const std::int64_t trackFrames = static_cast<std::int64_t>(track.buffer->getSampleCount() / channels);
-        const std::int64_t from = std::max(first, track.startSample);
-        const std::int64_t to = std::min({end, stop, track.startSample + trackFrames});
-        const sf::Int16* source = track.buffer->getSamples();
-        for (std::int64_t s = from; s < to; ++s) {
-            for (unsigned c = 0; c < channels; ++c) {
-                sf::Int16& out = samples[static_cast<std::size_t>(s - first) * channels + c];
-                const int mixed = out + source[static_cast<std::size_t>(s - track.startSample) * channels + c];
-                out = static_cast<sf::Int16>(std::clamp(mixed, -32768, 32767));
-            }
-        }
+bool writeSoundtrack(const std::string& file, const sf::SoundBuffer& intro, const sf::SoundBuffer& music,
+                     const TimelinePlan& plan, unsigned fps, std::string& error)
+{
+    if (intro.getSampleRate() != music.getSampleRate() || intro.getChannelCount() != music.getChannelCount()) {
+        error = "the tracks differ in sample rate or channels: " + std::to_string(intro.getSampleRate()) + " Hz x " +
+                std::to_string(intro.getChannelCount()) + " against " + std::to_string(music.getSampleRate()) +
+                " Hz x " + std::to_string(music.getChannelCount());
+        return false;
     }
+    const std::vector<sf::Int16> samples = soundtrackSamples(intro, music, plan, fps);
+    const int fd = open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const bool written = fd >= 0 && writeAll(fd, reinterpret_cast<const char*>(samples.data()),
+                                             samples.size() * sizeof(sf::Int16));
+    const int writeError = errno;
+    if (fd >= 0 && close(fd) != 0 && written) {
+        error = "cannot write the soundtrack " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!written) {
+        error = "cannot write the soundtrack " + file + ": " + std::strerror(writeError);
+        return false;
+    }
+    return true;
 }

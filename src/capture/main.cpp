@@ -3,7 +3,11 @@
 #include "CaptureOptions.hpp"
 #include "CaptureStills.hpp"
 #include "CaptureVideo.hpp"
-#include "FfmpegPipe.hpp"
+#include "ChildProcess.hpp"
+#include "FfmpegEncoder.hpp"
+#include "Failure.hpp"
+#include "Leftovers.hpp"
+#include "PrivateDisplay.hpp"
 #include "StandardStreams.hpp"
 #include "StopSignals.hpp"
 #include "window/DisplayCheck.hpp"
@@ -17,10 +21,45 @@ namespace {
 
 constexpr int usageStatus = 2;
 
-int fail(const std::string& message)
+// The X display to draw on: the one DISPLAY names, or a private Xvfb without one or with
+// --headless. "" when it is ready, else why not.
+std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateServer)
 {
-    std::fprintf(stderr, "quorel-capture: %s\n", message.c_str());
-    return 1;
+    const char* named = std::getenv("DISPLAY");
+    std::string error;
+    if ((options.headless || named == nullptr || *named == '\0') && !startPrivateDisplay(privateServer, error))
+        return error;
+    if (stopSignal() != 0)
+        return "";
+    // Before any window: the window library aborts without a display and crashes without GLX.
+    const DisplayCheck display = checkDisplay();
+    if (display.problem == DisplayCheck::Problem::cannotOpen)
+        return "cannot open the X display \"" + display.name + "\"; --headless draws on a private Xvfb instead";
+    if (display.problem == DisplayCheck::Problem::noGlxVisual)
+        return "the X display \"" + display.name +
+               "\" offers no OpenGL (GLX) visual; --headless draws on a private Xvfb instead";
+    return "";
+}
+
+int capture(const CaptureOptions& options)
+{
+    const bool video = options.stillsDirectory.empty();
+    if (video && FfmpegEncoder::path().empty())
+        return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get install ffmpeg)");
+    catchStopSignals();
+    ChildProcess privateServer;
+    const std::string displayProblem = prepareDisplay(options, privateServer);
+    if (stopSignal() != 0)
+        return stopped();
+    if (!displayProblem.empty())
+        return fail(displayProblem);
+    endOnXFailures();
+
+    // A capture plays nothing aloud: OpenAL's silent output, before anything opens a device, so
+    // that no sound card is needed and none is disturbed. The tracks stay decoded in their buffers.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const UnixTime start = options.now.value_or(unixTimeNow());
+    return video ? captureVideo(options, start) : captureStills(options, start);
 }
 
 }  // namespace
@@ -34,29 +73,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorel-capture: %s (see quorel-capture --help)\n", parsed.error.c_str());
         return usageStatus;
     }
-    const CaptureOptions& options = parsed.options;
-    if (options.help) {
+    if (parsed.options.help) {
         std::fputs(captureUsage().c_str(), stdout);
         return 0;
     }
-
-    const bool video = options.stillsDirectory.empty();
-    if (video && !FfmpegPipe::installed())
-        return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get install ffmpeg)");
-    // Before any window: the window library aborts without a display and crashes without GLX.
-    const DisplayCheck display = checkDisplay();
-    if (display.problem == DisplayCheck::Problem::cannotOpen)
-        return fail("no X display" + (display.name.empty() ? std::string() : " at \"" + display.name + "\"") +
-                    ": a capture draws off-screen but still needs one; "
-                    "xvfb-run quorel-capture ... gives it a virtual one");
-    if (display.problem == DisplayCheck::Problem::noGlxVisual)
-        return fail("the X display \"" + display.name +
-                    "\" offers no OpenGL (GLX) visual; xvfb-run quorel-capture ... gives one that does");
-
-    // A capture plays nothing aloud: OpenAL's silent output, before anything opens a device, so
-    // that no sound card is needed and none is disturbed. The tracks stay decoded in their buffers.
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    catchStopSignals();
-    const UnixTime start = options.now.value_or(unixTimeNow());
-    return video ? captureVideo(options, start) : captureStills(options, start);
+    endRun(capture(parsed.options));
 }

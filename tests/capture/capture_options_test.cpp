@@ -1,5 +1,6 @@
 // The capture's command line and its exact arithmetic of times: sizes and ranges, show times as
 // frames, still names, the --now forms, and where each frame's samples start.
+#include "CanvasPlacement.hpp"
 #include "CaptureOptions.hpp"
 #include "FrameClock.hpp"
 
@@ -38,6 +39,47 @@ TEST(CaptureOptions, DefaultsAndEveryOptionTaken)
     EXPECT_TRUE(stills.options.stills[0].prompt);
     EXPECT_EQ(stills.options.stills[1].at.stillName(), "0034.50");
     EXPECT_EQ(stills.options.stills[2].at.stillName(), "0001.00");
+
+    const ParsedOptions named = parse({"--stills", "d", "--at", "title=31,question=prompt,34.5,title=32"});
+    ASSERT_EQ(named.error, "");
+    ASSERT_EQ(named.options.stills.size(), 3u) << "a name is taken once, its first time";
+    EXPECT_EQ(named.options.stills[0].name, "title");
+    EXPECT_EQ(named.options.stills[0].at.frameAt(60), 1860);
+    EXPECT_EQ(named.options.stills[1].name, "question");
+    EXPECT_TRUE(named.options.stills[1].prompt);
+    EXPECT_EQ(named.options.stills[2].name, "0034.50");
+}
+
+// The canvas enlarged by the largest whole factor that fits, centred; exact is the default from a
+// factor of 2 on, and --scale says otherwise.
+TEST(CanvasPlacement, WholeFactorCentredAndTheDefaultScale)
+{
+    struct Case { const char* size; unsigned factor, left, top; Scale byDefault; };
+    const Case cases[] = {
+        {"3840x2160", 3, 720, 180, Scale::exact},
+        {"2400x1800", 3, 0, 0, Scale::exact},
+        {"1600x1200", 2, 0, 0, Scale::exact},
+        {"7680x4320", 7, 1040, 60, Scale::exact},
+        {"1920x1080", 1, 560, 240, Scale::smooth},
+        {"801x601", 1, 0, 0, Scale::smooth},   // an odd pixel of black goes right and below
+        {"800x600", 1, 0, 0, Scale::smooth},
+        {"640x480", 0, 0, 0, Scale::smooth},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse({"--size", c.size, "a.mkv"});
+        ASSERT_EQ(parsed.error, "") << c.size;
+        const CanvasPlacement placement = exactPlacement(parsed.options.width, parsed.options.height);
+        if (c.factor > 0) {
+            EXPECT_EQ(placement.factor, c.factor) << c.size;
+            EXPECT_EQ(placement.left, c.left) << c.size;
+            EXPECT_EQ(placement.top, c.top) << c.size;
+        } else {
+            EXPECT_EQ(placement.factor, 0u) << c.size;
+        }
+        EXPECT_EQ(*parsed.options.scale, c.byDefault) << c.size;
+    }
+    EXPECT_EQ(*parse({"--scale", "smooth", "--size", "3840x2160", "a.mp4"}).options.scale, Scale::smooth);
+    EXPECT_EQ(*parse({"--size", "1920x1080", "--scale", "exact", "a.mp4"}).options.scale, Scale::exact);
 }
 
 TEST(CaptureOptions, RefusesWhatIsNoCommandLine)
@@ -64,6 +106,11 @@ TEST(CaptureOptions, RefusesWhatIsNoCommandLine)
         {{"--stills", "d", "--at", "1", "--hold", "2"}, "--hold belongs to a video"},
         {{"--stills", "d", "--at", "1", "a.mkv"}, "takes no OUTPUT"},
         {{"--now", "2021-08-14 13:00:00Z", "a.mkv"}, "--now"},
+        {{"--scale", "sharp", "a.mkv"}, "neither exact nor smooth"},
+        {{"--scale", "exact", "--size", "640x480", "a.mkv"}, "--scale exact needs a size of at least 800x600"},
+        {{"--stills", "d", "--at", "../up=1"}, "not a picture's name"},
+        {{"--stills", "d", "--at", "a=b"}, "'b' is not a show time"},
+        {{"--headless", "x", "y.mkv"}, "one OUTPUT only"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = parse(c.arguments);

@@ -33,6 +33,7 @@ BLACK = (0, 0, 0, 255)
 GREETINGS_BLUE = (0, 8, 47, 255)
 # Show times of the stills the exactness case compares with the recording's frames.
 STILL_TIMES = ["0.00", "1.20", "3.50", "31.00", "34.80", "36.00", "37.50"]
+SKIPPED = 77                       # CTest's SKIP_RETURN_CODE for these cases
 
 
 class Context:
@@ -50,9 +51,9 @@ class Context:
         os.makedirs(path)
         return path
 
-    def run(self, *arguments, env=None, check=True):
+    def run(self, *arguments, env=None, check=True, cwd=None, timeout=300):
         done = subprocess.run([self.capture, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=env)
+                              env=env, cwd=cwd, timeout=timeout)
         if check and done.returncode != 0:
             raise AssertionError("quorel-capture %s failed (%d): %s"
                                  % (" ".join(arguments), done.returncode, done.stderr.decode()))
@@ -238,26 +239,231 @@ def for_upload(context):
     assert media.frame_count(video) == frames, "%d frames, %d predicted" % (media.frame_count(video), frames)
     os.remove(video)
 
+    # Exact enlargement keeps every pixel's colour: 4:4:4, not 4:2:0's 2x2 colour blocks.
+    context.run("--size", "1600x1200", "--fps", "2", "--hold", "0", video)
+    picture = next(s for s in media.streams(video) if s["codec_type"] == "video")
+    print(picture)
+    assert (picture["profile"], picture["pix_fmt"]) == ("High 4:4:4 Predictive", "yuv444p")
+    os.remove(video)
 
-def stop_case(signal_number):
-    def stop(context):
-        folder = context.folder("stop-%d" % signal_number)
+
+def scratch_names(folder):
+    return [name for name in os.listdir(folder) if ".partial" in name or name.endswith(".sound")]
+
+
+def children(pid):
+    """{name: pid} of the processes whose parent is pid (ffmpeg, Xvfb)."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        if int(text[text.rindex(")") + 2:].split()[1]) == pid:
+            found[name] = int(entry)
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def start_recording(context, folder, *arguments, env=None):
+    """A capture on its own private X server, in a session of its own as a terminal would start it,
+    once its frames reach ffmpeg: (process, its helpers by name)."""
+    output = os.path.join(folder, "show.mkv")
+    environment = dict(env or os.environ)
+    environment.pop("DISPLAY", None)
+    program = subprocess.Popen([context.capture, "--size", "640x480", *arguments, output], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=environment, start_new_session=True)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and program.poll() is None:
+        partial = [name for name in os.listdir(folder) if name.endswith(".partial")]
+        if partial and os.path.getsize(os.path.join(folder, partial[0])) > 0:  # ffmpeg is writing
+            break
+        time.sleep(0.05)
+    assert program.poll() is None, "the capture ended before it could be stopped: %s" % program.stderr.read()
+    helpers = children(program.pid)
+    assert {"ffmpeg", "Xvfb"} <= set(helpers), "helpers: %s" % helpers
+    return program, helpers
+
+
+def check_nothing_left(folder, program, helpers, status, words):
+    _, errors = program.communicate(timeout=30)
+    message = errors.decode().strip().splitlines()
+    print("exit %d: %s" % (program.returncode, message[-1] if message else ""))
+    assert program.returncode == status, "exit %d, not %d: %s" % (program.returncode, status, message)
+    assert words in message[-1], "%r does not say %r" % (message[-1], words)
+    assert os.listdir(folder) == [], "left behind: %s" % os.listdir(folder)
+    left = [name for name, pid in helpers.items() if alive(pid)]
+    assert not left, "still running: %s" % left
+
+
+def stop(context):
+    """Ctrl-C on a terminal reaches the whole foreground process group; the other signals the
+    capture alone. Either way the capture ends its helpers itself and leaves nothing."""
+    cases = [  # signal, sent to the whole group
+        (signal.SIGINT, True),
+        (signal.SIGTERM, False),
+        (signal.SIGHUP, False),
+        (signal.SIGQUIT, False),
+    ]
+    for number, to_group in cases:
+        folder = context.folder("stop")
+        program, helpers = start_recording(context, folder)
+        if to_group:
+            os.killpg(program.pid, number)
+        else:
+            program.send_signal(number)
+        print("%s to the %s:" % (signal.Signals(number).name, "process group" if to_group else "capture"), end=" ")
+        check_nothing_left(folder, program, helpers, 128 + number, "stopped")
+
+
+def helper_killed(context):
+    """The private X server or ffmpeg killed mid-capture: exit 1, one line, nothing left."""
+    for helper, words in (("Xvfb", "lost the connection to the X server"), ("ffmpeg", "killed by signal 9")):
+        folder = context.folder("helper-killed")
+        program, helpers = start_recording(context, folder)
+        os.kill(helpers[helper], signal.SIGKILL)
+        print("%s killed:" % helper, end=" ")
+        check_nothing_left(folder, program, helpers, 1, words)
+
+
+def stand_in_ffmpeg(context):
+    """An ffmpeg that never reads, or reads everything and writes nothing: never a hang."""
+    folder = context.folder("stand-in")
+    cases = [  # the stand-in's script, the words of the capture's last lines
+        ("echo 'waiting for nothing' >&2\nexec sleep 600\n", "waiting for nothing"),
+        ("exec cat >/dev/null\n", "ffmpeg ended without writing the video"),
+    ]
+    for script, words in cases:
+        bin_dir = os.path.join(folder, "bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        with open(os.path.join(bin_dir, "ffmpeg"), "w") as stand_in:
+            stand_in.write("#!/bin/sh\n" + script)
+        os.chmod(os.path.join(bin_dir, "ffmpeg"), stat.S_IRWXU)
+        env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"])
+        started = time.monotonic()
+        done = subprocess.run([context.capture, "--size", "160x120", "--fps", "5", "--hold", "0",
+                               os.path.join(folder, "out.mkv")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env, timeout=60)
+        message = done.stderr.decode().strip()
+        print("%-40r -> %d after %.1f s: %s" % (script.splitlines()[-1], done.returncode, time.monotonic() - started,
+                                                message.splitlines()[-1]))
+        assert done.returncode == 1 and words in message, message
+        assert sorted(os.listdir(folder)) == ["bin"], "left behind: %s" % os.listdir(folder)
+        shutil.rmtree(bin_dir)
+
+
+def output_names(context):
+    """Names ffmpeg would read as a protocol are files like any other; two captures to one name
+    each work under their own scratch name, and the name ends up holding one of them whole."""
+    folder = context.folder("output-names")
+    short = ["--fps", "2", "--hold", "0"]
+    for name in ("pipe:.mkv", "file:f.mkv"):
+        context.run("--size", "160x120", *short, name, cwd=folder)
+        found = media.streams(os.path.join(folder, name))
+        assert [s["codec_type"] for s in found] == ["video", "audio"], found
+        print("%s: %s" % (name, found[0]))
+        os.remove(os.path.join(folder, name))
+
+    output = os.path.join(folder, "both.mkv")
+    sizes = ["160x120", "192x144"]
+    runs = [subprocess.Popen([context.capture, "--size", size, *short, output], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE) for size in sizes]
+    statuses = [run.wait(timeout=60) for run in runs]
+    assert statuses == [0, 0], statuses
+    assert os.listdir(folder) == ["both.mkv"], os.listdir(folder)
+    picture = next(s for s in media.streams(output) if s["codec_type"] == "video")
+    size = "%sx%s" % (picture["width"], picture["height"])
+    frames = media.frames_rgba(output, 0, 100000, (int(picture["width"]), int(picture["height"])))
+    _, expected = predicted_frames(context, 2, 0)
+    print("two captures to one name: %s holds the %s one, %d whole frames" % (output, size, len(frames)))
+    assert size in sizes and len(frames) == expected
+
+
+def small_disk(context):
+    """Stills and a video on a full or read-only disk: exit 1 with the name and the reason,
+    nothing half-written, never a hang."""
+    folder = context.folder("small-disk")
+    cases = [  # tmpfs options, arguments, words
+        ("size=200k", ["--stills", "DIR", "--at", "1,31,34.8,36,40", "--size", "1920x1080"],
+         "No space left on device"),
+        ("size=3m", ["--size", "640x480", "--hold", "0", "DIR/out.mkv"], "cannot write the soundtrack"),
+        ("size=10m", ["--size", "640x480", "--hold", "0", "DIR/out.mkv"], "No space left on device"),
+        ("size=1m,ro", ["--stills", "DIR", "--at", "1"], "Read-only file system"),
+        ("size=1m,ro", ["DIR/out.mp4"], "Read-only file system"),
+    ]
+    for options, arguments, words in cases:
+        disk = os.path.join(folder, "disk")
+        os.makedirs(disk, exist_ok=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", disk], stderr=subprocess.PIPE)
+        if mounted.returncode != 0:
+            print("SKIPPED: cannot mount a tmpfs here (%s)" % mounted.stderr.decode().strip())
+            return SKIPPED
+        try:
+            done = context.run(*[a.replace("DIR", disk) for a in arguments], check=False, timeout=120)
+            message = done.stderr.decode().strip()
+            print("%-12s %-50s -> %d: %s" % (options, " ".join(arguments), done.returncode, message.splitlines()[-1]))
+            assert done.returncode == 1 and words in message, message
+            left = os.listdir(disk)
+            assert not [name for name in left if not name.endswith(".png")], "left behind: %s" % left
+            for name in left:  # pictures written before the disk filled up are whole
+                media.picture_rgba(os.path.join(disk, name))
+            if "--stills" in arguments and "ro" not in options:
+                failed = message.splitlines()[-1]
+                assert any(name in failed for name in ("0036.00.png", "0040.00.png")), failed
+        finally:
+            subprocess.run(["umount", disk], check=True)
+
+
+def screen_depth(context):
+    """On a 16-bit screen the window opens at the screen's depth, as the live show's does."""
+    folder = context.folder("screen-depth")
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
+                               "640x480x16"], pass_fds=[write], stderr=subprocess.DEVNULL)
+    os.close(write)
+    try:
+        number = os.read(read, 32).decode().strip()
+        env = dict(os.environ, DISPLAY=":" + number)
         output = os.path.join(folder, "show.mkv")
-        partial = output + ".partial"
-        program = subprocess.Popen([context.capture, "--size", "640x480", output], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and program.poll() is None:
-            if os.path.exists(partial) and os.path.getsize(partial) > 0:  # ffmpeg is writing
-                break
-            time.sleep(0.05)
-        assert program.poll() is None, "the capture ended before it could be stopped"
-        program.send_signal(signal_number)
-        _, errors = program.communicate(timeout=30)
-        print("exit %d: %s" % (program.returncode, errors.decode().strip().splitlines()[-1]))
-        assert program.returncode == 128 + signal_number
-        assert sorted(os.listdir(folder)) == [], "left behind: %s" % os.listdir(folder)
-    return stop
+        context.run("--size", "160x120", "--fps", "2", "--hold", "0", output, env=env)
+        print("16-bit screen :%s: %s" % (number, media.streams(output)[0]))
+    finally:
+        server.terminate()
+        server.wait()
+        os.close(read)
+
+
+def exact_scale(context):
+    """Exact enlargement: the 2400x1800 still is the 800x600 still with every pixel made 3x3, and a
+    lossless video's frames are the stills of the same size."""
+    folder = context.folder("exact-scale")
+    times = ["1.20", "31.00", "34.80", "40.00"]
+    fps = 2
+    for size in ("800x600", "2400x1800", "1600x1200"):
+        context.run("--stills", os.path.join(folder, size), "--at", ",".join(times + ["prompt"]), "--size", size,
+                    "--fps", str(fps), "--now", NOW)
+    for name in ["%07.2f.png" % float(t) for t in times] + ["prompt.png"]:
+        small = media.picture_rgba(os.path.join(folder, "800x600", name))
+        large = media.picture_rgba(os.path.join(folder, "2400x1800", name))
+        assert large == media.enlarged(small, (800, 600), 3), "%s at 2400x1800 is not 800x600 made 3x3" % name
+    print("stills at 2400x1800 equal those at 800x600 enlarged 3x: %s" % times)
+    video = os.path.join(folder, "show.mkv")
+    context.run("--size", "1600x1200", "--fps", str(fps), "--hold", "0", "--now", NOW, video)
+    for t in times[:3]:
+        frame = media.frame_rgba(video, int(float(t) * fps))
+        assert frame == media.picture_rgba(os.path.join(folder, "1600x1200", "%07.2f.png" % float(t))), t
+    print("frames of the 1600x1200 exact video equal its stills at %s" % times[:3])
 
 
 def errors(context):
@@ -269,7 +475,11 @@ def errors(context):
     with open(os.path.join(failing, "ffmpeg"), "w") as stand_in:
         stand_in.write("#!/bin/sh\necho 'a first complaint' >&2\necho 'Conversion failed!' >&2\nexit 1\n")
     os.chmod(os.path.join(failing, "ffmpeg"), stat.S_IRWXU)
+    no_xvfb = os.path.join(folder, "no-xvfb")
+    os.makedirs(no_xvfb)
+    os.symlink(shutil.which("ffmpeg"), os.path.join(no_xvfb, "ffmpeg"))
     output = os.path.join(folder, "out.mkv")
+    os.makedirs(os.path.join(folder, "a-folder.mkv"))
     cases = [
         # arguments, environment changes (None: unset), exit status, words of the message
         (["--bogus", output], None, 2, "unknown option --bogus"),
@@ -291,7 +501,11 @@ def errors(context):
         ([os.path.join(folder, "no", "such", "out.mkv")], None, 1, "cannot write"),
         ([output], {"PATH": no_ffmpeg}, 1, "Debian package ffmpeg"),
         ([output], {"PATH": failing + ":/usr/bin:/bin"}, 1, "Conversion failed!"),
-        ([output], {"DISPLAY": None}, 1, "xvfb-run quorel-capture"),
+        ([output], {"DISPLAY": None, "PATH": no_xvfb}, 1, "Debian package xvfb"),
+        ([output], {"DISPLAY": ":4321"}, 1, "cannot open the X display \":4321\"; --headless"),
+        (["--scale", "exact", "--size", "640x480", output], None, 2, "at least 800x600"),
+        ([folder], None, 2, "must end in .mkv"),
+        ([os.path.join(folder, "a-folder.mkv")], None, 1, "is a directory"),
         (["--stills", os.path.join(context.capture, "below-a-file"), "--at", "1"], None, 1, "cannot write"),
     ]
     for arguments, environment, status, words in cases:
@@ -319,8 +533,13 @@ CASES = {
     "exactness": exactness,
     "odd-fps": odd_fps,
     "mp4": for_upload,
-    "stop-sigint": stop_case(signal.SIGINT),
-    "stop-sigterm": stop_case(signal.SIGTERM),
+    "stop": stop,
+    "helper-killed": helper_killed,
+    "stand-in-ffmpeg": stand_in_ffmpeg,
+    "output-names": output_names,
+    "small-disk": small_disk,
+    "screen-depth": screen_depth,
+    "exact-scale": exact_scale,
     "errors": errors,
 }
 
@@ -332,11 +551,10 @@ def main():
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     try:
-        CASES[args.case](Context(args))
+        return CASES[args.case](Context(args)) or 0
     except AssertionError as problem:
         print("FAILED: %s" % problem)
         return 1
-    return 0
 
 
 if __name__ == "__main__":

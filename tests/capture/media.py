@@ -31,6 +31,14 @@ def picture_rgba(path):
     return run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"])
 
 
+def enlarged(rgba, size, factor):
+    """RGBA bytes of a picture with every pixel repeated factor times across and down."""
+    import numpy
+    width, height = size
+    pixels = numpy.frombuffer(rgba, numpy.uint8).reshape(height, width, 4)
+    return pixels.repeat(factor, axis=0).repeat(factor, axis=1).tobytes()
+
+
 def samples(path):
     """The first audio stream (or a FLAC file) decoded to interleaved 16-bit stereo at 44.1 kHz."""
     return run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-ac", str(CHANNELS),
