@@ -1,12 +1,12 @@
 #include "CaptureStills.hpp"
 
-#include "AssetLoading.hpp"
 #include "FrameReader.hpp"
 #include "Failure.hpp"
 #include "OffscreenShow.hpp"
 #include "PngFile.hpp"
 #include "Progress.hpp"
 #include "Prompt.hpp"
+#include "ShowSetUp.hpp"
 #include "StopSignals.hpp"
 
 #include <unistd.h>
@@ -20,16 +20,15 @@
 
 namespace {
 
-// The prompt screen, drawn by the Prompt on its own hidden window as the entry point draws it.
+// The prompt screen, readied by the entry point's own setUpPrompt and drawn by the Prompt, on a
+// hidden window of its own.
 bool writePromptStill(const CaptureOptions& options, const std::string& file, std::string& error)
 {
     FrameReader reader(*options.scale, options.width, options.height);
     sf::RenderWindow window;
     openHiddenWindow(window, reader.windowWidth(), reader.windowHeight());
     Prompt prompt(&window);
-    prompt.setTitle("quorel-capture");
-    prompt.init(false, true);
-    loadFont(prompt.font);
+    setUpPrompt(prompt, true);  // keeps the hidden window
     prepareCanvas(prompt, reader.windowWidth(), reader.windowHeight());
     prompt.draw();
     return writePng(reader.read(), file, error);

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int stateHandover = 3;     // the refusal words: the main track has started
-constexpr int stateInformation = 8;  // the information screen, the show's last state
-
 // What the show did against the plan, or "" when it kept to it.
 std::string timelineProblem(const TimelinePlan& plan, std::int64_t handover, std::int64_t information)
 {
@@ -69,7 +66,7 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
     for (; frame < plan.frames; ++frame) {  // the recording is as long as its soundtrack
         if (stopSignal() != 0)
             return stopped();
-        if (show.scene == stateInformation) {
+        if (show.scene == stateInfo) {
             if (heldFrames == holdFrames)
                 break;
             ++heldFrames;
@@ -80,9 +77,9 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
             recording.drawFrame();
             FrameReader::finishDrawing();
         }
-        if (handover < 0 && show.scene >= stateHandover)
+        if (handover < 0 && show.scene >= stateRefusalWords)  // the main track has started
             handover = frame;
-        if (information < 0 && show.scene == stateInformation)
+        if (information < 0 && show.scene == stateInfo)
             information = frame;
 
         const FramePicture* picture;

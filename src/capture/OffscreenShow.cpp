@@ -1,6 +1,6 @@
 #include "OffscreenShow.hpp"
 
-#include "AssetLoading.hpp"
+#include "ShowSetUp.hpp"
 #include "window/DisplayCheck.hpp"
 #include "window/WindowDepth.hpp"
 
@@ -37,10 +37,7 @@ OffscreenShow::OffscreenShow(unsigned width, unsigned height, unsigned fps, cons
     show.introClock = SoundClock(clock, SoundClock::Mode::Driven);
     show.musicClock = SoundClock(clock, SoundClock::Mode::Driven);
     show.calendar = &calendar;
-    show.setTitle(windowTitle);
-    show.init(false, true);  // keeps the hidden window, as a "no" at the prompt keeps the prompt's
-    if (loadIntro(show))
-        loadFont(show.font);
+    setUpShow(show, false);  // keeps the hidden window, as a "no" at the prompt keeps the prompt's
     prepareCanvas(show, width, height);
 }
 

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-// The show as the entry point builds it, on a hidden window of the given size, with both sound
+// The show, readied by the entry point's own setUpShow, on a hidden window of the given size, with both sound
 // clocks and the countdown driven by the frame counter. The scenes, the timeline and the
 // letterboxing are the live program's own; only where time comes from differs.
 struct OffscreenShow {
     OffscreenShow(unsigned width, unsigned height, unsigned fps, const UnixTime& start);
 
     // False if a track failed to decode and the show would end before its first frame.
-    bool ready() const { return show.scene != 0; }
+    bool ready() const { return show.scene != stateStopped; }
     // The drawing of the current frame, as the show loop's runScene.
     void drawFrame();
     // The frame's end, as the show loop's present; the hidden window's events are taken and
