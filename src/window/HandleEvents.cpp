@@ -20,12 +20,12 @@ void Prompt::handleEvent()
         answer = true;
         answered = true;
         window->close();
-        scene = 0;
+        scene = stateStopped;
         break;
     case sf::Keyboard::N:
         answer = false;
         answered = true;
-        scene = 0;
+        scene = stateStopped;
         break;
     default:
         break;

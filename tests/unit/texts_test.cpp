@@ -246,7 +246,7 @@ TEST_F(ShowTexts, HelloLineEndsInACryForHelp)
 
 TEST_F(ShowTexts, ANewShowStartsAtTheFirstStateOnBlack)
 {
-    EXPECT_EQ(show.scene, 1);
+    EXPECT_EQ(show.scene, stateStart);
     EXPECT_EQ(show.clearColor, sf::Color(0, 0, 0, 255));
     EXPECT_EQ(show.helloX, 800);
     EXPECT_EQ(show.eventName.size(), 6u);
