@@ -17,7 +17,8 @@ std::vector<std::uint8_t> encodeStream(const RegisterFrames& frames)
     Frame chip{};  // the routine's init clears the chip
     if (!frames.ticks.empty()) {
         chip[modeVolume] = frames.ticks[0][modeVolume];
-        out.insert(out.end(), {static_cast<std::uint8_t>(modeVolume), chip[modeVolume]});
+        out.push_back(static_cast<std::uint8_t>(modeVolume));
+        out.push_back(chip[modeVolume]);
         for (int rest = leadInTicks(frames.timerCycles); rest > 0; rest -= maxIdle + 1)
             out.push_back(static_cast<std::uint8_t>(recordEnd + std::min(rest, maxIdle + 1) - 1));
     }
