@@ -28,7 +28,8 @@ void loadFont(sf::Font& font)
 bool loadIntro(Invitation& show)
 {
     const QuietWithoutDevice quiet;
-    if (!show.introBuffer.loadFromMemory(introAsset.bytes, static_cast<std::size_t>(introAsset.size))) {
+    if (!show.introBuffer.loadFromMemory(introAsset.bytes,
+                                         static_cast<std::size_t>(introAsset.size))) {
         show.scene = stateStopped;
         return false;
     }

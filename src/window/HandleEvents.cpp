@@ -50,6 +50,6 @@ void Stage::handleEvents()
         }
         if (event.type == sf::Event::Resized)
             view = getLetterboxView(view, static_cast<int>(event.size.width),
-                                   static_cast<int>(event.size.height));
+                                    static_cast<int>(event.size.height));
     }
 }

@@ -23,7 +23,8 @@ TEST(NoAudioDevice, WallClockStandsInForASound)
     SoundClock clock;
 
     clock.play(sound);
-    ASSERT_NE(sound.getStatus(), sf::SoundSource::Playing) << "an audio device was opened after all";
+    ASSERT_NE(sound.getStatus(), sf::SoundSource::Playing)
+        << "an audio device was opened after all";
     EXPECT_TRUE(clock.standsIn);
     sf::sleep(sf::milliseconds(100));
     EXPECT_EQ(clock.status(sound), sf::SoundSource::Playing);
@@ -67,7 +68,8 @@ TEST(NoAudioDevice, ATrackNotStartedIsNotAskedAbout)
 // The show runs its whole timeline silently, each state no shorter than its stretch of music.
 TEST(NoAudioDevice, TimelineRunsToTheInformationScreen)
 {
-    ShowOnWindow stage(canvasWidth, canvasHeight, true);  // paced at 60 frames per second, as the show runs
+    // Paced at 60 frames per second, as the show runs.
+    ShowOnWindow stage(canvasWidth, canvasHeight, true);
     Invitation& show = stage.show;
     ASSERT_EQ(show.scene, stateStart) << "both tracks decode without a device";
 
