@@ -1,5 +1,5 @@
-// The heaviest frame: state 6, twelve raster bars, the 282 letters of the glitching hello line
-// and the event's name and date, drawn and presented into an 800 x 600 window.
+// The heaviest frame: the raster bars state, twelve bars, the 282 letters of the glitching hello
+// line and the event's name and date, drawn and presented into an 800 x 600 window.
 #include "Invitation.hpp"
 #include "ShowConstants.hpp"
 #include "ShowSetUp.hpp"
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double beatSeconds = 60.0 / 102.0;
-constexpr double frameBeats = 52.5;  // inside state 6, in the glitch
+constexpr double frameBeats = 52.5;  // inside the raster bars state, in the glitch
 
 void heaviestFrame(benchmark::State& state)
 {
@@ -34,7 +34,7 @@ void heaviestFrame(benchmark::State& state)
         show.present();
     }
     if (show.scene != stateRasterBars)
-        state.SkipWithError("the frame left state 6");
+        state.SkipWithError("the frame left the raster bars state");
 }
 
 }  // namespace

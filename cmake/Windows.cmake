@@ -1,5 +1,6 @@
 # The Windows form of the show, cross-built with cmake/mingw-w64.cmake against the libraries
-# that scripts/windows/build-deps put in QUOREL_WINDOWS_DEPS.
+# that scripts/windows/build-deps put in QUOREL_WINDOWS_DEPS. Not a toolchain file: the top-level
+# CMakeLists.txt includes it once the toolchain file, cmake/mingw-w64.cmake, has made WIN32 true.
 #
 # One executable that needs nothing but Windows itself and OpenAL32.dll beside it: a GUI
 # program (no console window opens with it), SFML and the codecs linked in, and the C, C++ and

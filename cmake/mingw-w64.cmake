@@ -1,3 +1,7 @@
+# The toolchain file of the Windows cross build, given to the first configure as
+# -DCMAKE_TOOLCHAIN_FILE (`make windows` does); what the build then does differently for Windows
+# is in cmake/Windows.cmake, which CMakeLists.txt includes.
+#
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 compilers. The -posix variants carry
 # the POSIX thread model, which std::thread and the standard clocks need.
 #

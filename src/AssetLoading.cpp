@@ -16,7 +16,7 @@ void Stage::loadMusic()
     if (musicBuffer.loadFromMemory(musicAsset.bytes, static_cast<std::size_t>(musicAsset.size)))
         music.setBuffer(musicBuffer);
     else
-        scene = 0;
+        scene = stateStopped;
 }
 
 void loadFont(sf::Font& font)
@@ -28,8 +28,9 @@ void loadFont(sf::Font& font)
 bool loadIntro(Invitation& show)
 {
     const QuietWithoutDevice quiet;
-    if (!show.introBuffer.loadFromMemory(introAsset.bytes, static_cast<std::size_t>(introAsset.size))) {
-        show.scene = 0;
+    if (!show.introBuffer.loadFromMemory(introAsset.bytes,
+                                         static_cast<std::size_t>(introAsset.size))) {
+        show.scene = stateStopped;
         return false;
     }
     show.intro.setBuffer(show.introBuffer);

@@ -82,7 +82,7 @@ int runInvitation()
         timeWithoutDevice(show.introClock);
     }
     setUpShow(show, fullscreen);
-    if (show.scene != 0)
+    if (show.scene != stateStopped)
         warmUp(show);  // before the first visible frame, so that no state change stutters
 
     while (show.isRunning()) {

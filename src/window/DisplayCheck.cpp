@@ -36,7 +36,8 @@ bool offersOpenGl(Display* display, int screen)
         int doubleBuffer = 0;
         found = glXGetConfig(display, &visuals[i], GLX_USE_GL, &useGl) == 0 && useGl &&
                 glXGetConfig(display, &visuals[i], GLX_RGBA, &rgba) == 0 && rgba &&
-                glXGetConfig(display, &visuals[i], GLX_DOUBLEBUFFER, &doubleBuffer) == 0 && doubleBuffer;
+                glXGetConfig(display, &visuals[i], GLX_DOUBLEBUFFER, &doubleBuffer) == 0 &&
+                doubleBuffer;
     }
     if (visuals)
         XFree(visuals);
@@ -46,8 +47,8 @@ bool offersOpenGl(Display* display, int screen)
 }  // namespace
 
 DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept
-    : problem(other.problem), name(std::move(other.name)), screen(other.screen), screens(other.screens),
-      depth(other.depth), connection(std::exchange(other.connection, nullptr))
+    : problem(other.problem), name(std::move(other.name)), screen(other.screen),
+      screens(other.screens), connection(std::exchange(other.connection, nullptr))
 {
 }
 
@@ -74,11 +75,11 @@ DisplayCheck checkDisplay()
         check.problem = DisplayCheck::Problem::noSuchScreen;
         return check;
     }
-    check.depth = static_cast<unsigned>(DefaultDepth(display, check.screen));
-    checkedDepth = check.depth;
+    const auto depth = static_cast<unsigned>(DefaultDepth(display, check.screen));
+    checkedDepth = depth;
     if (!offersOpenGl(display, check.screen))
         check.problem = DisplayCheck::Problem::noGlxVisual;
-    else if (check.depth == refusedDepth)
+    else if (depth == refusedDepth)
         check.problem = DisplayCheck::Problem::fifteenBits;
     return check;
 }

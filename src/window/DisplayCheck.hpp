@@ -23,10 +23,9 @@ public:
     ~DisplayCheck();
 
     Problem problem = Problem::none;
-    std::string name;    // the display's name as Xlib reads it from DISPLAY, "" when unset
-    int screen = 0;      // the screen DISPLAY names, on which the window opens
-    int screens = 0;     // how many screens the display has; 0 if it did not open
-    unsigned depth = 0;  // bits per pixel of that screen; 0 if it did not open
+    std::string name;  // the display's name as Xlib reads it from DISPLAY, "" when unset
+    int screen = 0;    // the screen DISPLAY names, on which the window opens
+    int screens = 0;   // how many screens the display has; 0 if it did not open
 
 private:
     friend DisplayCheck checkDisplay();

@@ -20,12 +20,12 @@ void Prompt::handleEvent()
         answer = true;
         answered = true;
         window->close();
-        scene = 0;
+        scene = stateStopped;
         break;
     case sf::Keyboard::N:
         answer = false;
         answered = true;
-        scene = 0;
+        scene = stateStopped;
         break;
     default:
         break;
@@ -50,6 +50,6 @@ void Stage::handleEvents()
         }
         if (event.type == sf::Event::Resized)
             view = getLetterboxView(view, static_cast<int>(event.size.width),
-                                   static_cast<int>(event.size.height));
+                                    static_cast<int>(event.size.height));
     }
 }

@@ -153,21 +153,31 @@ TEST(DecimalSeconds, ShowTimesBecomeFramesExactly)
     EXPECT_EQ(at("7").stillName(), "0007.00");
 }
 
-// Frame n starts at sample n * 44100 / fps: every frame gets its whole or rounded-down share, and
-// the shares add up to the exact total over an hour, at every frame rate.
+// Each frame gets its share of the second's samples, give or take one, and every whole second
+// ends on its exact sample, in the first minute of a capture and in the last minutes of its first
+// hour and its first day: the hour's sample numbers outgrow a float's 24 bits, the day's 32 bits.
+// The rates: 1 and 240, the ends of --fps; 7, 25, 30, 50 and 60, which divide 44100; 24, 144 and
+// 240, which do not, so that a quotient taken before the product loses samples every frame; 23
+// and 239, primes whose remainders take every value.
 TEST(FrameClock, SamplesNeverDriftAtAnyFrameRate)
 {
     constexpr unsigned rate = 44100;
-    for (unsigned fps = 1; fps <= 240; ++fps) {
+    constexpr std::int64_t minute = 60, hour = 3600, day = 86400;  // seconds
+    for (const unsigned fps : {1u, 7u, 23u, 24u, 25u, 30u, 50u, 60u, 144u, 239u, 240u}) {
         const FrameClock clock(fps);
-        const std::int64_t hour = 3600LL * fps;
-        std::int64_t total = 0;
-        for (std::int64_t n = 0; n < hour; ++n) {
-            const std::int64_t share = clock.firstSample(n + 1, rate) - clock.firstSample(n, rate);
-            ASSERT_TRUE(share == rate / fps || share == rate / fps + 1) << fps << " fps, frame " << n;
-            total += share;
+        for (const std::int64_t from : {std::int64_t{0}, hour - minute, day - minute}) {
+            for (std::int64_t n = from * fps; n < (from + minute) * fps; ++n) {
+                const std::int64_t share =
+                    clock.firstSample(n + 1, rate) - clock.firstSample(n, rate);
+                ASSERT_TRUE(share == rate / fps || share == rate / fps + 1)
+                    << fps << " fps, frame " << n;
+                const std::int64_t frames = n + 1;
+                if (frames % fps == 0) {
+                    ASSERT_EQ(clock.firstSample(frames, rate), frames / fps * rate)
+                        << fps << " fps, " << frames / fps << " s";
+                }
+            }
         }
-        ASSERT_EQ(total, 3600LL * rate) << fps << " fps";
     }
 }
 

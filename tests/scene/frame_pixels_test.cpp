@@ -41,11 +41,11 @@ protected:
     }
     void drawAtIntro(double seconds)
     {
-        stage.show.scene = 2;
+        stage.show.scene = stateWordReveal;
         ShowOnWindow::seekSample(stage.show.introClock, stage.show.intro, introSample(seconds));
         frame = stage.drawFrame();
     }
-    void drawAtBeats(int scene, double beats)
+    void drawAtBeats(TimelineState scene, double beats)
     {
         stage.show.scene = scene;
         ShowOnWindow::seekSample(stage.show.musicClock, stage.show.music, beatSample(beats));
@@ -88,7 +88,7 @@ TEST_F(FramePixels, RefusalWordsStandOnTheirBarsRow)
     struct Case { double beats; int row; int letters; };
     const Case cases[] = {{0.0, 300, 1}, {6.7, 320, 4}, {9.0, 340, 2}, {3.6, 300, 0}};
     for (const Case& c : cases) {
-        drawAtBeats(3, c.beats);
+        drawAtBeats(stateRefusalWords, c.beats);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(inkIn(frame, cell(100 + 20 * i, c.row)) > 0, i < c.letters)
                 << "letter " << i << " at " << c.beats << " beats";
@@ -101,7 +101,7 @@ TEST_F(FramePixels, RefusalWordsStandOnTheirBarsRow)
 
 TEST_F(FramePixels, NameAndDateTakeTheirRainbowColours)
 {
-    drawAtBeats(4, 20.5);
+    drawAtBeats(stateEventTitle, 20.5);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(hasColour(frame, cell(100 + 20 * i, 400), sf::Color::White)) << "letter " << i;
     EXPECT_EQ(inkIn(frame, cell(200, 400)), 0) << "the sixth letter shows from beat 21";
@@ -112,7 +112,7 @@ TEST_F(FramePixels, NameAndDateTakeTheirRainbowColours)
         {28.0, {{97, 255, 0}, {246, 255, 0}, {255, 110, 0}, {255, 0, 38}, {255, 0, 191}, {169, 0, 255}}},
     };
     for (const Case& c : cases) {
-        drawAtBeats(4, c.beats);
+        drawAtBeats(stateEventTitle, c.beats);
         for (int i = 0; i < 6; ++i)
             EXPECT_TRUE(hasColour(frame, cell(100 + 20 * i, 400), c.colours[i]))
                 << "letter " << i << " at " << c.beats << " beats";
@@ -120,14 +120,14 @@ TEST_F(FramePixels, NameAndDateTakeTheirRainbowColours)
             return;
     }
 
-    drawAtBeats(4, 32.0);
+    drawAtBeats(stateEventTitle, 32.0);
     EXPECT_TRUE(hasColour(frame, cell(250, 400), sf::Color(255, 0, 63))) << "the date's first character";
     EXPECT_EQ(inkIn(frame, cell(270, 400)), 0);
 }
 
 TEST_F(FramePixels, RasterBarsFormTheRainbowBand)
 {
-    drawAtBeats(6, 52.0);
+    drawAtBeats(stateRasterBars, 52.0);
     const double beats = stage.show.beats();  // the phase moves 100 radians per beat: use the exact clock
     // Each bar shows its colour where no later bar covers it, from edge to edge of the canvas.
     std::vector<double> tops;
@@ -155,7 +155,7 @@ TEST_F(FramePixels, RasterBarsFormTheRainbowBand)
 TEST_F(FramePixels, InformationScreenStandsOnDarkBlue)
 {
     stage.show.clearColor = greetingsBlue;
-    stage.show.scene = 8;
+    stage.show.scene = stateInfo;
     stage.drawFrame();
     frame = stage.drawFrame();  // the first frame was cleared black by the set-up
     EXPECT_EQ(frame.getPixel(5, 5), greetingsBlue);
@@ -171,10 +171,10 @@ TEST(LetterboxedFrame, GreetingsFillTheBarsWithDarkBlue)
     ShowOnWindow stage(1920, 1080);
     Invitation& show = stage.show;
     ShowOnWindow::seekSample(show.musicClock, show.music, beatSample(53.6));
-    show.scene = 6;
+    show.scene = stateRasterBars;
     sf::Image frame = stage.drawFrame();
     ASSERT_EQ(frame.getSize(), sf::Vector2u(1920, 1080));
-    EXPECT_EQ(show.scene, 7);
+    EXPECT_EQ(show.scene, stateGreetings);
     EXPECT_EQ(frame.getPixel(0, 0), sf::Color::Black) << "the switching frame is still on black";
 
     frame = stage.drawFrame();

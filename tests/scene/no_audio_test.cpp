@@ -23,7 +23,8 @@ TEST(NoAudioDevice, WallClockStandsInForASound)
     SoundClock clock;
 
     clock.play(sound);
-    ASSERT_NE(sound.getStatus(), sf::SoundSource::Playing) << "an audio device was opened after all";
+    ASSERT_NE(sound.getStatus(), sf::SoundSource::Playing)
+        << "an audio device was opened after all";
     EXPECT_TRUE(clock.standsIn);
     sf::sleep(sf::milliseconds(100));
     EXPECT_EQ(clock.status(sound), sf::SoundSource::Playing);
@@ -67,17 +68,24 @@ TEST(NoAudioDevice, ATrackNotStartedIsNotAskedAbout)
 // The show runs its whole timeline silently, each state no shorter than its stretch of music.
 TEST(NoAudioDevice, TimelineRunsToTheInformationScreen)
 {
-    ShowOnWindow stage(canvasWidth, canvasHeight, true);  // paced at 60 frames per second, as the show runs
+    // Paced at 60 frames per second, as the show runs.
+    ShowOnWindow stage(canvasWidth, canvasHeight, true);
     Invitation& show = stage.show;
-    ASSERT_EQ(show.scene, 1) << "both tracks decode without a device";
+    ASSERT_EQ(show.scene, stateStart) << "both tracks decode without a device";
 
     constexpr double beat = 60.0 / 102.0;  // seconds
-    const double minimumLength[] = {0, 0, 4.0, 16 * beat, 32 * beat, 3.5 * beat, 2 * beat, 2.5 * beat};
+    double minimumLength[stateInfo] = {};  // seconds, indexed by state
+    minimumLength[stateWordReveal] = 4.0;
+    minimumLength[stateRefusalWords] = 16 * beat;
+    minimumLength[stateEventTitle] = 32 * beat;
+    minimumLength[stateHelloText] = 3.5 * beat;
+    minimumLength[stateRasterBars] = 2 * beat;
+    minimumLength[stateGreetings] = 2.5 * beat;
     const sf::Time giveUp = sf::seconds(90);
     sf::Clock wall;
-    float enteredAt[9] = {};
+    float enteredAt[stateInfo + 1] = {};
     int seen = show.scene;
-    while (show.scene != 8 && wall.getElapsedTime() < giveUp) {
+    while (show.scene != stateInfo && wall.getElapsedTime() < giveUp) {
         show.runScene();
         show.present();
         if (show.scene != seen) {
@@ -86,8 +94,8 @@ TEST(NoAudioDevice, TimelineRunsToTheInformationScreen)
             enteredAt[seen] = wall.getElapsedTime().asSeconds();
         }
     }
-    ASSERT_EQ(show.scene, 8) << "stuck in state " << show.scene;
-    for (int state = 2; state <= 7; ++state)
+    ASSERT_EQ(show.scene, stateInfo) << "stuck in state " << show.scene;
+    for (int state = stateWordReveal; state <= stateGreetings; ++state)
         EXPECT_GE(enteredAt[state + 1] - enteredAt[state], minimumLength[state] - 0.02)
             << "state " << state << " ended early";
     EXPECT_TRUE(show.musicClock.standsIn);

@@ -19,7 +19,7 @@ constexpr double beatSeconds = 60.0 / 102.0;  // one beat of the main track
 
 struct Threshold {
     const char* name;
-    int from, to;
+    TimelineState from, to;
     bool onIntro;   // timed by the intro's seconds, else by the main track's beats
     double value;   // seconds of the intro, or beats
 };
@@ -71,13 +71,15 @@ TEST_P(TimelineSwitch, HappensAtTheThresholdAndNotBefore)
     ShowOnWindow::seekSample(trackClock(), track(), *at);
     stage.show.runScene();
     EXPECT_EQ(stage.show.scene, t.to) << "no switch at " << clock();
-    EXPECT_EQ(stage.show.clearColor, t.to == 7 ? greetingsBlue : sf::Color::Black);
+    EXPECT_EQ(stage.show.clearColor, t.to == stateGreetings ? greetingsBlue : sf::Color::Black);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachThreshold, TimelineSwitch, testing::Values(
-    Threshold{"Intro4s", 2, 3, true, 4.0}, Threshold{"Beat16", 3, 4, false, 16.0},
-    Threshold{"Beat48", 4, 5, false, 48.0}, Threshold{"Beat51_5", 5, 6, false, 51.5},
-    Threshold{"Beat53_5", 6, 7, false, 53.5}),
+    Threshold{"Intro4s", stateWordReveal, stateRefusalWords, true, 4.0},
+    Threshold{"Beat16", stateRefusalWords, stateEventTitle, false, 16.0},
+    Threshold{"Beat48", stateEventTitle, stateHelloText, false, 48.0},
+    Threshold{"Beat51_5", stateHelloText, stateRasterBars, false, 51.5},
+    Threshold{"Beat53_5", stateRasterBars, stateGreetings, false, 53.5}),
     [](const testing::TestParamInfo<Threshold>& info) { return std::string(info.param.name); });
 
 class Timeline : public testing::Test {
@@ -89,7 +91,7 @@ protected:
 TEST_F(Timeline, FirstFrameStartsTheIntroAndDrawsNothing)
 {
     const sf::Image frame = stage.drawFrame();
-    EXPECT_EQ(show.scene, 2);
+    EXPECT_EQ(show.scene, stateWordReveal);
     EXPECT_EQ(show.intro.getStatus(), sf::SoundSource::Playing);
     EXPECT_FALSE(show.introClock.standsIn) << "a working device needs no stand-in";
     EXPECT_EQ(show.music.getStatus(), sf::SoundSource::Stopped);
@@ -98,10 +100,10 @@ TEST_F(Timeline, FirstFrameStartsTheIntroAndDrawsNothing)
 
 TEST_F(Timeline, HandoverStopsTheIntroAndStartsTheMusic)
 {
-    show.scene = 2;
+    show.scene = stateWordReveal;
     ShowOnWindow::seekSample(show.introClock, show.intro, 4 * sampleRate);
     show.runScene();
-    EXPECT_EQ(show.scene, 3);
+    EXPECT_EQ(show.scene, stateRefusalWords);
     EXPECT_EQ(show.intro.getStatus(), sf::SoundSource::Stopped);
     EXPECT_EQ(show.music.getStatus(), sf::SoundSource::Playing);
     EXPECT_FALSE(show.musicClock.standsIn);
@@ -109,16 +111,18 @@ TEST_F(Timeline, HandoverStopsTheIntroAndStartsTheMusic)
 
 TEST_F(Timeline, TakesOneStatePerCall)
 {
-    struct Case { int from; double beats; int steps[3]; };
+    struct Case { TimelineState from; double beats; TimelineState steps[3]; };
     const Case cases[] = {
-        {3, 50.0, {4, 5, 5}},  // refusal words long overdue: one state at a time
-        {4, 53.6, {5, 6, 7}},
-        {5, 53.6, {6, 7, 7}},  // 53.5 beats in state 5 first only reaches state 6
+        // the refusal words long overdue: one state at a time
+        {stateRefusalWords, 50.0, {stateEventTitle, stateHelloText, stateHelloText}},
+        {stateEventTitle, 53.6, {stateHelloText, stateRasterBars, stateGreetings}},
+        // 53.5 beats in the hello text first only reaches the raster bars
+        {stateHelloText, 53.6, {stateRasterBars, stateGreetings, stateGreetings}},
     };
     for (const Case& c : cases) {
         ShowOnWindow::seekSample(show.musicClock, show.music, static_cast<std::uint64_t>(c.beats * beatSeconds * sampleRate));
         show.scene = c.from;
-        for (int expected : c.steps) {
+        for (const TimelineState expected : c.steps) {
             show.runScene();
             EXPECT_EQ(show.scene, expected) << "from state " << c.from << " at " << c.beats;
         }
@@ -127,30 +131,30 @@ TEST_F(Timeline, TakesOneStatePerCall)
 
 TEST_F(Timeline, GreetingsLastUntilTheMusicHasStopped)
 {
-    show.scene = 7;
+    show.scene = stateGreetings;
     const std::uint64_t end = show.musicBuffer.getSampleCount() / show.musicBuffer.getChannelCount();
     ShowOnWindow::seekSample(show.musicClock, show.music, end - 1);  // paused on the last sample frame
     show.runScene();
-    EXPECT_EQ(show.scene, 7) << "paused is not stopped";
+    EXPECT_EQ(show.scene, stateGreetings) << "paused is not stopped";
 
     // Playing out its last hundredth of a second, then stopped by itself: the clock bridges only
     // what is left between its last report and the track's end.
     ShowOnWindow::seekSample(show.musicClock, show.music, end - sampleRate / 100);
     show.music.play();
     show.runScene();
-    EXPECT_EQ(show.scene, 7) << "still playing";
+    EXPECT_EQ(show.scene, stateGreetings) << "still playing";
     sf::Clock sinceStop;
     for (int wait = 0; wait < 100 && show.music.getStatus() != sf::SoundSource::Stopped; ++wait)
         sf::sleep(sf::milliseconds(10));
     ASSERT_EQ(show.music.getStatus(), sf::SoundSource::Stopped);
     sinceStop.restart();
-    while (show.scene == 7 && sinceStop.getElapsedTime() < sf::milliseconds(200)) {
+    while (show.scene == stateGreetings && sinceStop.getElapsedTime() < sf::milliseconds(200)) {
         show.runScene();
         sf::sleep(sf::milliseconds(1));
     }
-    EXPECT_EQ(show.scene, 8) << "the greetings outlast the track";
+    EXPECT_EQ(show.scene, stateInfo) << "the greetings outlast the track";
     show.runScene();
-    EXPECT_EQ(show.scene, 8) << "the information screen is the last state";
+    EXPECT_EQ(show.scene, stateInfo) << "the information screen is the last state";
 }
 
 // A time source that moves only when the test says so.
@@ -159,7 +163,7 @@ struct HandTime : TimeSource {
     sf::Time time;
 };
 
-// The device lets the main track go in state 4, at 20 beats; the show does not stop it.
+// The device lets the main track go during the event title, at 20 beats; the show does not stop it.
 class MusicLost : public Timeline {
 protected:
     void SetUp() override
@@ -167,7 +171,7 @@ protected:
         show.musicClock = SoundClock(time);
         ShowOnWindow::seekSample(show.musicClock, show.music,
                                  static_cast<std::uint64_t>(20 * beatSeconds * sampleRate));
-        show.scene = 4;
+        show.scene = stateEventTitle;
         show.runScene();
         show.music.stop();
     }
@@ -179,13 +183,14 @@ TEST_F(MusicLost, TheBeatsGoOnFromTheLastOffset)
     time.time += sf::seconds(static_cast<float>(28.05 * beatSeconds));
     EXPECT_NEAR(show.beats(), 48.05, 0.01);
     show.runScene();
-    EXPECT_EQ(show.scene, 5) << "the title ends on its beat, with no device";
+    EXPECT_EQ(show.scene, stateHelloText) << "the title ends on its beat, with no device";
 }
 
 TEST_F(MusicLost, AStallPastTheTracksEndMovesOnOneStatePerFrame)
 {
     time.time += sf::seconds(30);  // the frame loop was held up while the mixer played the rest
-    for (int expected : {5, 6, 7, 8, 8}) {
+    for (const TimelineState expected :
+         {stateHelloText, stateRasterBars, stateGreetings, stateInfo, stateInfo}) {
         show.runScene();
         EXPECT_EQ(show.scene, expected);
     }
@@ -194,9 +199,9 @@ TEST_F(MusicLost, AStallPastTheTracksEndMovesOnOneStatePerFrame)
 TEST_F(Timeline, DarkBlueFirstShowsInTheFrameAfterTheSwitch)
 {
     ShowOnWindow::seekSample(show.musicClock, show.music, static_cast<std::uint64_t>(53.6 * beatSeconds * sampleRate));
-    show.scene = 6;
+    show.scene = stateRasterBars;
     sf::Image frame = stage.drawFrame();
-    EXPECT_EQ(show.scene, 7);
+    EXPECT_EQ(show.scene, stateGreetings);
     EXPECT_EQ(frame.getPixel(0, 599), sf::Color::Black) << "the switching frame keeps the old background";
     frame = stage.drawFrame();
     EXPECT_EQ(frame.getPixel(0, 599), greetingsBlue);
@@ -206,7 +211,8 @@ TEST_F(Timeline, DarkBlueFirstShowsInTheFrameAfterTheSwitch)
 
 TEST_F(Timeline, OtherStatesDrawNothing)
 {
-    for (int scene : {0, 9, -1}) {
+    const std::int32_t stoppedOrUnknown[] = {stateStopped, stateInfo + 1, -1};
+    for (const std::int32_t scene : stoppedOrUnknown) {
         show.scene = scene;
         const sf::Image frame = stage.drawFrame();
         EXPECT_EQ(inkIn(frame, {0, 0, canvasWidth, canvasHeight}), 0) << "state " << scene;

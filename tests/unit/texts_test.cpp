@@ -46,7 +46,10 @@ std::vector<std::string> entriesOf(const std::string& line)
 }
 
 // An ASCII text widened character by character, as the default locale turns it into code points.
-std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 bool isPlainAscii(const std::string& text)
 {
@@ -60,7 +63,8 @@ public:
     ShowFont()
     {
         FT_Init_FreeType(&library);
-        FT_New_Memory_Face(library, fontAsset.bytes, static_cast<FT_Long>(fontAsset.size), 0, &face);
+        FT_New_Memory_Face(library, fontAsset.bytes, static_cast<FT_Long>(fontAsset.size), 0,
+                           &face);
     }
     ~ShowFont()
     {
@@ -189,7 +193,8 @@ TEST_F(ShowTexts, NarrowTextsArePlainAscii)
     for (const std::string& line : linesOf(show.greetingsText))
         narrow.push_back(line);
     for (const std::string& text : narrow)
-        EXPECT_TRUE(isPlainAscii(text)) << "through the default locale only ASCII is safe: " << text;
+        EXPECT_TRUE(isPlainAscii(text))
+            << "through the default locale only ASCII is safe: " << text;
 }
 
 TEST_F(ShowTexts, GreetingsAreTenLinesOfEntriesTwoSpacesApart)
@@ -246,7 +251,7 @@ TEST_F(ShowTexts, HelloLineEndsInACryForHelp)
 
 TEST_F(ShowTexts, ANewShowStartsAtTheFirstStateOnBlack)
 {
-    EXPECT_EQ(show.scene, 1);
+    EXPECT_EQ(show.scene, stateStart);
     EXPECT_EQ(show.clearColor, sf::Color(0, 0, 0, 255));
     EXPECT_EQ(show.helloX, 800);
     EXPECT_EQ(show.eventName.size(), 6u);

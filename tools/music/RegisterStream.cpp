@@ -8,12 +8,16 @@
 
 namespace music {
 
-int leadInTicks(int timerCycles) { return static_cast<int>(std::ceil(leadInSeconds * palCpuClock / timerCycles)); }
+int leadInTicks(int timerCycles)
+{
+    return static_cast<int>(std::ceil(leadInSeconds * palCpuClock / timerCycles));
+}
 
 std::vector<std::uint8_t> encodeStream(const RegisterFrames& frames)
 {
     const int latch = timerLatch(frames.timerCycles);
-    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(latch & 0xFF), static_cast<std::uint8_t>(latch >> 8)};
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(latch & 0xFF),
+                                     static_cast<std::uint8_t>(latch >> 8)};
     Frame chip{};  // the routine's init clears the chip
     if (!frames.ticks.empty()) {
         chip[modeVolume] = frames.ticks[0][modeVolume];
@@ -46,7 +50,8 @@ std::vector<std::uint8_t> encodeStream(const RegisterFrames& frames)
 
 RegisterFrames decodeStream(const std::vector<std::uint8_t>& stream)
 {
-    if (stream.size() < 3) throw std::runtime_error("a register stream needs its timer and an end");
+    if (stream.size() < 3)
+        throw std::runtime_error("a register stream needs its timer and an end");
     RegisterFrames frames;
     frames.timerCycles = (stream[0] | stream[1] << 8) + 1;
     Frame chip{};
@@ -54,15 +59,19 @@ RegisterFrames decodeStream(const std::vector<std::uint8_t>& stream)
         const std::uint8_t byte = stream[at++];
         if (byte == streamEnd) {
             const auto leadIn = static_cast<std::size_t>(leadInTicks(frames.timerCycles));
-            frames.ticks.erase(frames.ticks.begin(), frames.ticks.begin() + static_cast<long>(std::min(leadIn, frames.ticks.size())));
+            frames.ticks.erase(frames.ticks.begin(),
+                               frames.ticks.begin() +
+                                   static_cast<long>(std::min(leadIn, frames.ticks.size())));
             return frames;
         }
         if (byte >= recordEnd) {
-            for (int i = 0; i <= byte - recordEnd; ++i) frames.ticks.push_back(chip);
+            for (int i = 0; i <= byte - recordEnd; ++i)
+                frames.ticks.push_back(chip);
         } else if (byte < registerCount && at < stream.size()) {
             chip[byte] = stream[at++];
         } else {
-            throw std::runtime_error("a register stream holds a bad byte at " + std::to_string(at - 1));
+            throw std::runtime_error("a register stream holds a bad byte at " +
+                                     std::to_string(at - 1));
         }
     }
     throw std::runtime_error("a register stream has no end");

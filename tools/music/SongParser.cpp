@@ -71,6 +71,21 @@ private:
     double number(const std::string& word, double low, double high) const;
     int integer(const std::string& word, int low, int high) const;
     void expectCount(const Words& words, std::size_t low, std::size_t high) const;
+    // Hands each line of a block to eachLine up to the block's 'end'; a block left open is
+    // reported at its header's line.
+    template <typename EachLine>
+    void readBlock(const std::string& block, EachLine eachLine)
+    {
+        const int headerLine = lineNumber;
+        Words words;
+        while (nextLine(words)) {
+            if (words[0] == "end")
+                return;
+            eachLine(words);
+        }
+        lineNumber = headerLine;
+        fail(block + " has no 'end'");
+    }
 
     void readInstrument(const Words& header);
     void readInstrumentLine(Instrument& in, const Words& words);
@@ -179,19 +194,12 @@ void Parser::readInstrument(const Words& header)
     if (instrumentIndex.count(header[1])) fail("instrument '" + header[1] + "' is defined twice");
     Instrument in;
     in.name = header[1];
-    const int headerLine = lineNumber;
-    Words words;
-    while (nextLine(words)) {
-        if (words[0] == "end") {
-            if (in.hardRestart >= song.ticksPerRow) fail("instrument '" + in.name + "': its hard restart must be shorter than a row");
-            instrumentIndex[in.name] = static_cast<int>(song.instruments.size());
-            song.instruments.push_back(in);
-            return;
-        }
-        readInstrumentLine(in, words);
-    }
-    lineNumber = headerLine;
-    fail("instrument '" + in.name + "' has no 'end'");
+    readBlock("instrument '" + in.name + "'",
+              [&](const Words& words) { readInstrumentLine(in, words); });
+    if (in.hardRestart >= song.ticksPerRow)
+        fail("instrument '" + in.name + "': its hard restart must be shorter than a row");
+    instrumentIndex[in.name] = static_cast<int>(song.instruments.size());
+    song.instruments.push_back(in);
 }
 
 void Parser::readInstrumentLine(Instrument& in, const Words& words)
@@ -283,27 +291,20 @@ void Parser::readPattern(const Words& header)
     Pattern pattern;
     pattern.name = header[1];
     pattern.length = integer(header[2], 1, maxRows);
-    const int headerLine = lineNumber;
     bool forChip = false, forVoice = false;
-    Words words;
-    while (nextLine(words)) {
-        if (words[0] == "end") {
-            std::sort(pattern.cells.begin(), pattern.cells.end(),
-                      [](const Cell& a, const Cell& b) { return a.row < b.row; });
-            const int index = static_cast<int>(song.patterns.size());
-            patternIndex[pattern.name] = index;
-            patternUse[index] = forChip ? PatternUse::Chip : forVoice ? PatternUse::Voice : PatternUse::Any;
-            song.patterns.push_back(pattern);
-            return;
-        }
+    readBlock("pattern '" + pattern.name + "'", [&](const Words& words) {
         Cell cell = readCell(words, pattern, forChip, forVoice);
         if (forChip && forVoice) fail("pattern '" + pattern.name + "' mixes notes with chip commands");
         for (const Cell& other : pattern.cells)
             if (other.row == cell.row) fail("row " + std::to_string(cell.row) + " is given twice");
         pattern.cells.push_back(cell);
-    }
-    lineNumber = headerLine;
-    fail("pattern '" + pattern.name + "' has no 'end'");
+    });
+    std::sort(pattern.cells.begin(), pattern.cells.end(),
+              [](const Cell& a, const Cell& b) { return a.row < b.row; });
+    const int index = static_cast<int>(song.patterns.size());
+    patternIndex[pattern.name] = index;
+    patternUse[index] = forChip ? PatternUse::Chip : forVoice ? PatternUse::Voice : PatternUse::Any;
+    song.patterns.push_back(pattern);
 }
 
 // ROW NOTE [INSTRUMENT] [COMMAND VALUES...]; NOTE is a note name, "===" (gate off) or "..." (none).

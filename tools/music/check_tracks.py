@@ -112,7 +112,12 @@ def biquad_response(b, a, frequencies):
 
 
 def k_weighting(frequencies):
-    """The loudness meter's K filter (a high shelf and a high pass), magnitude at each frequency."""
+    """The loudness meter's K filter (a high shelf and a high pass), magnitude at each frequency.
+
+    The K-weighting of ITU-R BS.1770. The recommendation gives each stage's coefficients at 48 kHz;
+    the corner frequencies (Hz), the shelf's gain (dB) and the Qs here are the ones that yield
+    them, turned into coefficients at RATE by the bilinear transform.
+    """
     k = np.tan(np.pi * 1681.974450955533 / RATE)
     vh, vb, q = 10 ** (3.999843853973347 / 20), 10 ** (3.999843853973347 / 40), 0.7071752369554196
     a0 = 1 + k / q + k * k
@@ -133,8 +138,8 @@ def k_weighted(x):
 
 
 def loudness(weighted, start, end):
-    """Integrated loudness in LUFS of a stretch: 400 ms blocks every 100 ms, gated at -70 LUFS
-    and at 10 LU below the ungated level."""
+    """Integrated loudness in LUFS of a stretch, measured as ITU-R BS.1770 does: 400 ms blocks
+    every 100 ms, gated at -70 LUFS and at 10 LU below the ungated level."""
     block, hop = int(0.4 * RATE), int(0.1 * RATE)
     part = weighted[start:end]
     if len(part) < block:

@@ -98,9 +98,6 @@ class Canvas:
         return (max(int(x0), wx, 0), max(int(y0), wy, 0),
                 min(int(x1 + 0.999), wx + ww, screen_size[0]), min(int(y1 + 0.999), wy + wh, screen_size[1]))
 
-    def canvas_rect(self, screen_size):
-        return self.box((0, 0) + CANVAS, screen_size)
-
 
 # Kinds of ink --------------------------------------------------------------------------------
 # A kind of ink is a function of the channel planes (red, green, blue) of a box of the screen and
