@@ -6,10 +6,11 @@ subtune correlate at least 0.99 with the FLAC of that track.
 usage: /usr/bin/python3 tests/music/sidplayfp_plays_the_tracks.py [--root DIR]
 sidplayfp takes the chip model and the clock from the file's header and plays with its own
 defaults; it runs with a HOME of its own, so that no user's settings file changes what it
-plays. Left to itself it waits a random number of cycles after power-on, and the envelopes'
-free-running counters then meet the tune's notes a few cycles apart on every run (correlation
-0.7-0.95 from run to run); it is asked for the renderer's zero delay instead. The alignment
-searches the first two seconds, where the lead-in ends.
+plays. Left to itself it waits a random number of cycles after power-on before it starts the
+tune, while the renderer waits none; the tune must sound the same whatever the wait. So each
+subtune is played twice, with two waits far from the renderer's and from each other (a part
+of a raster line, and some 4000 cycles), fixed so that the test gives the same figures on
+every run. The alignment searches the first two seconds, where the lead-in ends.
 """
 import argparse
 import os
@@ -24,7 +25,7 @@ SECONDS = 8
 MAX_LAG_S = 2.0
 RATE = 44100
 MIN_CORRELATION = 0.99
-POWER_ON_DELAY = 0  # cycles, as the renderer plays
+POWER_ON_DELAYS = [37, 4000]  # cycles the player waits after power-on; the renderer waits none
 TRACKS = [("assets/intro.flac", 1), ("assets/music.flac", 2)]
 
 
@@ -78,22 +79,25 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
         for track, subtune in TRACKS:
-            out = os.path.join(scratch, f"subtune{subtune}.wav")
-            played = subprocess.run(["sidplayfp", "-q", f"--delay={POWER_ON_DELAY}", f"-o{subtune}", f"-t{SECONDS + 2}",
-                                     "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)
-            if played.returncode != 0 or not os.path.exists(out):
-                print(f"sidplayfp_plays_the_tracks: sidplayfp failed on subtune {subtune}: {played.stderr.strip()}",
-                      file=sys.stderr)
-                return 2
-            samples, rate = wav_mono(out)
-            if rate != RATE:
-                print(f"sidplayfp_plays_the_tracks: sidplayfp wrote {rate} Hz, not {RATE}", file=sys.stderr)
-                return 2
-            correlation, lag = aligned_correlation(samples, flac_mono(os.path.join(args.root, track), SECONDS * RATE))
-            ok = correlation >= MIN_CORRELATION
-            failures += not ok
-            print(f"  subtune {subtune} against {track}: correlation {correlation:.4f} after {lag / RATE * 1000:.1f} ms"
-                  f"{'' if ok else f'  FAIL, target at least {MIN_CORRELATION}'}")
+            reference = flac_mono(os.path.join(args.root, track), SECONDS * RATE)
+            for delay in POWER_ON_DELAYS:
+                out = os.path.join(scratch, f"subtune{subtune}-delay{delay}.wav")
+                played = subprocess.run(["sidplayfp", "-q", f"--delay={delay}", f"-o{subtune}", f"-t{SECONDS + 2}",
+                                         "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)
+                if played.returncode != 0 or not os.path.exists(out):
+                    print(f"sidplayfp_plays_the_tracks: sidplayfp failed on subtune {subtune}: {played.stderr.strip()}",
+                          file=sys.stderr)
+                    return 2
+                samples, rate = wav_mono(out)
+                if rate != RATE:
+                    print(f"sidplayfp_plays_the_tracks: sidplayfp wrote {rate} Hz, not {RATE}", file=sys.stderr)
+                    return 2
+                correlation, lag = aligned_correlation(samples, reference)
+                ok = correlation >= MIN_CORRELATION
+                failures += not ok
+                print(f"  subtune {subtune} after a {delay}-cycle power-on delay against {track}: correlation "
+                      f"{correlation:.4f} after {lag / RATE * 1000:.1f} ms"
+                      f"{'' if ok else f'  FAIL, target at least {MIN_CORRELATION}'}")
     return 1 if failures else 0
 
 

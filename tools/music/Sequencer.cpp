@@ -132,7 +132,7 @@ void startRow(VoiceState& voice, const Song& song, const RowCell& at)
 }
 
 // The voice's seven registers for this tick; then its state moves on one tick.
-void playTick(VoiceState& voice, bool hardRestart, std::uint8_t* registers)
+void playTick(VoiceState& voice, bool hardRestart, bool resetOscillator, std::uint8_t* registers)
 {
     const Instrument* in = voice.instrument;
     if (in == nullptr) return;
@@ -161,7 +161,7 @@ void playTick(VoiceState& voice, bool hardRestart, std::uint8_t* registers)
     registers[frequencyHigh] = static_cast<std::uint8_t>(frequency >> 8);
     registers[pulseLow] = static_cast<std::uint8_t>(voice.pulse & 0xFF);
     registers[pulseHigh] = static_cast<std::uint8_t>(voice.pulse >> 8);
-    registers[control] = static_cast<std::uint8_t>(step.waveform | (gateOpen ? gateBit : 0));
+    registers[control] = static_cast<std::uint8_t>(step.waveform | (gateOpen ? gateBit : 0) | (resetOscillator ? testBit : 0));
     registers[attackDecay] = hardRestart ? 0 : in->attackDecay;
     registers[sustainRelease] = hardRestart ? 0 : in->sustainRelease;
 
@@ -240,17 +240,26 @@ RegisterFrames sequence(const Song& song)
             const RowCell& here = voiceRows[v][static_cast<std::size_t>(row)];
             if (sub == 0 && here.cell != nullptr) startRow(voices[v], song, here);
             // The gate drops, with a zero envelope, the last ticks before a note that attacks.
-            bool hardRestart = false;
+            // The test bit also holds the oscillator at zero then, before a note that starts on
+            // noise and after a note whose gate has closed a tick or more before (its sound has
+            // gone, so the reset makes no click): those notes start their wave and their noise
+            // from the same point wherever the player's start put the cycles. Notes still held
+            // keep their oscillators running, as a reset under them would click.
+            bool hardRestart = false, resetOscillator = false;
             if (row + 1 < rows) {
                 const RowCell& next = voiceRows[v][static_cast<std::size_t>(row + 1)];
                 if (next.cell != nullptr && next.cell->noteKind == Cell::Note::On &&
                     !(hasCommand(*next.cell, CommandKind::Slide) && voices[v].instrument != nullptr)) {
-                    const int ticks = song.instruments[static_cast<std::size_t>(next.cell->instrument)].hardRestart;
-                    hardRestart = sub >= perRow - ticks;
+                    const Instrument& coming = song.instruments[static_cast<std::size_t>(next.cell->instrument)];
+                    hardRestart = sub >= perRow - coming.hardRestart;
+                    const Instrument* sounding = voices[v].instrument;
+                    const bool released = sounding != nullptr && sounding->gateTicks > 0 &&
+                                          voices[v].ticksSinceNote > sounding->gateTicks;
+                    resetOscillator = hardRestart && (released || (coming.wave.front().waveform & noiseBit) != 0);
                 }
             }
             if (voices[v].instrument != nullptr && voices[v].instrument->filtered) route |= static_cast<std::uint8_t>(1 << v);
-            playTick(voices[v], hardRestart, &frame[static_cast<std::size_t>(v * voiceStride)]);
+            playTick(voices[v], hardRestart, resetOscillator, &frame[static_cast<std::size_t>(v * voiceStride)]);
         }
         const RowCell& chipHere = chipRows[static_cast<std::size_t>(row)];
         if (sub == 0 && chipHere.cell != nullptr) {

@@ -20,8 +20,8 @@ namespace {
 // renders agree.
 constexpr std::uint_least16_t powerOnDelay = 0;
 // The filter curves Debian's sidplayfp player sets when its settings file leaves them empty,
-// named here so that the tracks are what that player plays of the tune (the test that plays
-// the tune through sidplayfp asks for the same zero power-on delay).
+// named here so that the tracks are what that player plays of the tune (whatever power-on
+// delay the player picks: the tune's init takes away what the delay would change).
 constexpr double filterCurve6581 = 0.5;
 constexpr double filterCurve8580 = 0.5;
 // The engine overruns its own buffers when asked again and again for fewer samples than one

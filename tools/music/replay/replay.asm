@@ -18,6 +18,8 @@
         basicOff   = $36        ; RAM at $A000-$BFFF, I/O and the kernal left as they are
         endMark    = $ff
         idleMask   = $7f
+        vicControl = $d011      ; VIC-II control: bit 4 shows the screen
+        screenOff  = $0b        ; the usual value with bit 4 clear: no character fetches
 
         * = $1000
 
@@ -47,7 +49,14 @@ play
         rts
 
 ; Chooses the subtune's stream, silences the chip and sets the timer to the stream's tempo.
+; It also blanks the screen: while the screen shows, the video chip takes the bus for 40
+; cycles on every eighth raster line, and the timer, which runs at the tune's own tempo and
+; not with the raster, would have each tick's writes land up to 40 cycles late by where the
+; beam is. How late would then hang on when the player started the machine, and the noise and
+; the envelopes, which follow the writes to the cycle, would sound different in every player.
 start
+        ldx #screenOff
+        stx vicControl
         asl
         tax
         lda streams,x
