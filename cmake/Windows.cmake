@@ -15,6 +15,13 @@ target_link_libraries(quorel-invitation PRIVATE sfml-main)
 set(QUOREL_LINK_MAP "${CMAKE_BINARY_DIR}/quorel-invitation.map")
 target_link_options(quorel-invitation PRIVATE -static -s LINKER:--no-insert-timestamp
     "LINKER:-Map=${QUOREL_LINK_MAP}")
+# The oldest Windows the show runs on, written into the header, where Windows itself checks it
+# and the .nfo reads it: Windows 7, the oldest its manifest names. The linker's default, XP x64,
+# is not true of it: the executable and OpenAL32.dll import functions Vista brought
+# (GetTickCount64, SHGetKnownFolderPath, avrt.dll).
+target_link_options(quorel-invitation PRIVATE
+    LINKER:--major-subsystem-version,6,--minor-subsystem-version,1
+    LINKER:--major-os-version,6,--minor-os-version,1)
 # Build paths stay out of the executable, so two build folders make the same bytes.
 foreach(target IN ITEMS quorel_assets quorel quorel-invitation)
     target_compile_options(${target} PRIVATE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=."

@@ -92,7 +92,16 @@ def compose(form, template_text, windows_text=None):
     unknown = sorted(set(own) - set(parts))
     if unknown:
         raise Failure("the .nfo has no section %s to replace" % ", ".join(unknown))
-    return first + head + [line for title, part in parts.items() for line in own.get(title, part)]
+    return first + head + [line for title, part in parts.items()
+                           for line in ending_like(own.get(title, part), part)]
+
+
+def ending_like(section, replaced):
+    """A Windows section with the blank line that the section it replaces ends with, so that
+    the next box keeps its space above it."""
+    if replaced and not replaced[-1].strip() and section and section[-1].strip():
+        return section + [""]
+    return section
 
 
 def problems(text):

@@ -85,6 +85,8 @@ def main():
                                                   and len({len(lines[n]), len(lines[n + 1]), len(lines[n + 2])}) == 1
                                                   for n in boxes),
                           "%s form: its section boxes are not all closed" % form)
+            checks.expect(all(not lines[n - 1].strip() for n in boxes),
+                          "%s form: a section box comes without a blank line above it" % form)
             checks.expect("version 9.8.7 |" in text, "%s form: the version is not in the title box" % form)
             checks.expect("LICENCES" in text and "CC BY 4.0" in text and "LICENSES/" in text,
                           "%s form: no licence section" % form)

@@ -22,7 +22,7 @@ import zipfile
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 ZIP_PATTERN = "quorel-invitation-*-windows-x64.zip"
-SOURCE_PATTERN = "openal-soft-*.tar.gz"
+SOURCE_PATTERN = "openal-soft_*.orig.tar.gz"
 # COFF header fields after "PE\0\0", and the optional header's CheckSum at offset 64 in it.
 COFF_FIELDS = [("Machine", 0, "<H"), ("NumberOfSections", 2, "<H"), ("TimeDateStamp", 4, "<I"),
                ("PointerToSymbolTable", 8, "<I"), ("NumberOfSymbols", 12, "<I")]

@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """The Windows zip as a user and a distributor see it, before Wine runs it: one folder of
 sorted entries, each dated by the last commit with mode 644; every text file with Windows line
-ends; README.txt saying to extract first; the licence folder, with the show's own LICENSE where
-the source tree has one; the executable's resources as wrestool lists them (version, manifest,
-an icon with a 24 pixel image) and the fixed PE time stamps. Then the packing again with one
-library's licence texts taken away: it must fail, naming that library, and leave no zip.
+ends; README.txt saying to extract first; the SID tune; the licence folder, with the show's own
+LICENSE and the texts it points to; the .nfo keeping its rules, and it and README.txt naming
+the OpenAL Soft source released beside the zip; the executable's resources as wrestool lists
+them (version, manifest, an icon with a 24 pixel image), the fixed PE time stamps, and the
+Windows version its header asks for being the oldest its manifest supports. Then the packing
+again with one library's licence texts taken away, and once from a source tree without its
+LICENSE: each must fail, naming what is missing, and leave no zip.
 
 usage: check_zip.py --zip ZIP --build SHOW_DIR --deps DEPS_DIR --source DIR
 """
 import argparse
+import glob
 import os
 import shutil
 import struct
@@ -20,6 +24,8 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
 from release_checks import Checks  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "release"))
+import nfo  # noqa: E402
 
 EXECUTABLE = "quorel-invitation.exe"
 DLL = "OpenAL32.dll"
@@ -28,6 +34,15 @@ BINARY_KINDS = (".exe", ".dll", ".png", ".sid")
 REGULAR_644 = 0o100644
 RT_ICON_GROUP, RT_VERSION, RT_MANIFEST = 14, 16, 24
 EXTRACT_FIRST = "EXTRACT ALL FILES BEFORE STARTING"
+NFO = "quorel-invitation.nfo"
+# The release file for OpenAL Soft's licence, named as every release form names it.
+OPENAL_SOURCE = "openal-soft_1.24.2.orig.tar.gz"
+OWN_LICENCE_TEXTS = ["LICENSE.txt", "OFL-1.1.txt", "CC-BY-4.0.txt"]
+# The manifest's supportedOS ids, and the Windows version (major, minor) each stands for.
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": (6, 1),
+                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": (6, 2),
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": (6, 3),
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": (10, 0)}
 # A library whose texts the check takes away, and what must be in the zip for each library.
 WITHHELD = "freetype"
 LICENCES = ["sfml", "flac", "libogg", "libvorbis", "freetype", "openal-soft", "gcc-runtime",
@@ -74,17 +89,28 @@ def check_entries(checks, archive, source):
             checks.expect(kind in BINARY_KINDS, "%s is a known kind of file" % info.filename)
 
 
-def check_contents(checks, files, source):
-    readme = files.get("README.txt", b"").decode("ascii", "replace").splitlines()
+def check_contents(checks, files, zip_path):
+    readme_text = files.get("README.txt", b"").decode("ascii", "replace")
+    readme = readme_text.splitlines()
     checks.expect(readme and readme[0].startswith(EXTRACT_FIRST),
                   "README.txt's first line says '%s' (%r)" % (EXTRACT_FIRST, readme[:1]))
+    checks.expect("quorel.sid" in files and files["quorel.sid"][:4] == b"PSID",
+                  "the SID tune quorel.sid is in the zip")
+    nfo_text = files.get(NFO, b"").decode("ascii", "replace").replace("\r\n", "\n")
+    found = nfo.problems(nfo_text) if nfo_text else ["there is no " + NFO]
+    checks.expect(not found, "the .nfo keeps its rules (%s)" % "; ".join(found))
+    for name, text in (("README.txt", readme_text), (NFO, nfo_text)):
+        checks.expect(OPENAL_SOURCE in text, "%s names the OpenAL Soft source %s" % (name, OPENAL_SOURCE))
+    beside = sorted(os.path.basename(path) for path in glob.glob(os.path.join(os.path.dirname(zip_path), "openal-soft*")))
+    checks.expect(beside == [OPENAL_SOURCE], "the zip has %s beside it, and no other OpenAL Soft source (%s)"
+                  % (OPENAL_SOURCE, beside))
     for licence in LICENCES:
         texts = [name for name in files if name.startswith("LICENSES/%s/" % licence)]
         checks.expect(texts and all(files[name].strip() for name in texts),
                       "LICENSES/%s/ holds its texts (%s)" % (licence, ", ".join(texts) or "none"))
-    if os.path.isfile(os.path.join(source, "LICENSE")):
-        checks.expect("LICENSES/quorel-invitation/LICENSE.txt" in files,
-                      "the show's own LICENSE is in LICENSES/quorel-invitation/")
+    for text in OWN_LICENCE_TEXTS:
+        checks.expect(files.get("LICENSES/quorel-invitation/" + text, b"").strip(),
+                      "the show's own %s is in LICENSES/quorel-invitation/" % text)
     for name in (EXECUTABLE, DLL):
         checks.expect(name in files and pe_time_stamp(files[name]) == 0,
                       "%s carries the fixed PE time stamp 0" % name)
@@ -106,29 +132,58 @@ def check_resources(checks, executable):
     manifest = resource(RT_MANIFEST).decode("utf-8")
     for text in ("PerMonitorV2", "true/pm", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"):
         checks.expect(text in manifest, "the manifest has %s" % text)
+    # The header's version is what the .nfo states as the oldest Windows the show runs on.
+    supported = [version for key, version in SUPPORTED_OS.items() if key in manifest]
+    header, _ = nfo.pe_facts(executable)
+    checks.expect(supported and header == min(supported),
+                  "the header asks for Windows %d.%d, the oldest the manifest supports is %s"
+                  % (header + (min(supported) if supported else None,)))
     sides = icon_sides(resource(RT_ICON_GROUP))
     checks.expect(sides == [16, 24, 32, 48, 256], "the icon holds 16, 24, 32, 48 and 256 pixels (%s)" % sides)
 
 
-def check_withheld_licence(checks, build, deps, source):
-    """pack-zip with one library's licence texts gone fails, naming it, and writes no zip."""
-    with tempfile.TemporaryDirectory() as work:
-        copy = os.path.join(work, "deps")
-        for part in ("lib/OpenAL32.map", "share/source", "share/licenses"):
-            target = os.path.join(copy, part)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            (shutil.copytree if os.path.isdir(os.path.join(deps, part)) else shutil.copy)(
-                os.path.join(deps, part), target)
-        shutil.rmtree(os.path.join(copy, "share", "licenses", WITHHELD))
-        output = os.path.join(work, "out", "withheld.zip")
-        result = subprocess.run([os.path.join(source, "scripts", "windows", "pack-zip"), "--build", build,
-                                 "--deps", copy, "--version", "1.0.0", "--output", output,
-                                 "--source", source], capture_output=True, text=True)
-        checks.expect(result.returncode == 1 and WITHHELD in result.stderr,
-                      "packing without %s's licence fails naming it (status %d: %s)"
-                      % (WITHHELD, result.returncode, result.stderr.strip()))
-        left = os.listdir(os.path.dirname(output)) if os.path.isdir(os.path.dirname(output)) else []
-        checks.expect(not left, "and leaves nothing behind (%s)" % left)
+def copy_deps(deps, copy):
+    """The parts of the prefix pack-zip reads."""
+    for part in ("lib/OpenAL32.map", "share/source", "share/licenses"):
+        target = os.path.join(copy, part)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        (shutil.copytree if os.path.isdir(os.path.join(deps, part)) else shutil.copy)(
+            os.path.join(deps, part), target)
+
+
+def copy_source(source, copy):
+    """The parts of the source tree pack-zip reads, with no git history."""
+    for part in ("LICENSE", "packaging", "assets/quorel.sid"):
+        target = os.path.join(copy, part)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        (shutil.copytree if os.path.isdir(os.path.join(source, part)) else shutil.copy)(
+            os.path.join(source, part), target)
+
+
+def check_missing_licences(checks, build, deps, source):
+    """pack-zip with a library's licence texts gone, or the show's own LICENSE, fails naming
+    what is missing and writes no zip."""
+    cases = [  # what is taken away, from the prefix or the source tree, and the word the error names
+        ("%s's licence texts" % WITHHELD, os.path.join("deps", "share", "licenses", WITHHELD), WITHHELD),
+        ("the show's LICENSE", os.path.join("source", "LICENSE"), "LICENSE"),
+    ]
+    for label, removed, named in cases:
+        with tempfile.TemporaryDirectory() as work:
+            copy_deps(deps, os.path.join(work, "deps"))
+            copy_source(source, os.path.join(work, "source"))
+            gone = os.path.join(work, removed)
+            (shutil.rmtree if os.path.isdir(gone) else os.remove)(gone)
+            output = os.path.join(work, "out", "withheld.zip")
+            result = subprocess.run([os.path.join(source, "scripts", "windows", "pack-zip"), "--build", build,
+                                     "--deps", os.path.join(work, "deps"), "--version", "1.0.0",
+                                     "--output", output, "--source", os.path.join(work, "source")],
+                                    capture_output=True, text=True,
+                                    env=dict(os.environ, SOURCE_DATE_EPOCH=str(last_commit(source))))
+            checks.expect(result.returncode == 1 and named in result.stderr,
+                          "packing without %s fails naming it (status %d: %s)"
+                          % (label, result.returncode, result.stderr.strip()))
+            left = os.listdir(os.path.dirname(output)) if os.path.isdir(os.path.dirname(output)) else []
+            checks.expect(not left, "and leaves nothing behind (%s)" % left)
 
 
 def main():
@@ -142,13 +197,13 @@ def main():
     with zipfile.ZipFile(args.zip) as archive:
         check_entries(checks, archive, args.source)
         files = {info.filename.split("/", 1)[1]: archive.read(info) for info in archive.infolist()}
-    check_contents(checks, files, args.source)
+    check_contents(checks, files, os.path.abspath(args.zip))
     with tempfile.TemporaryDirectory() as work:
         executable = os.path.join(work, EXECUTABLE)
         with open(executable, "wb") as f:
             f.write(files[EXECUTABLE])
         check_resources(checks, executable)
-    check_withheld_licence(checks, os.path.abspath(args.build), os.path.abspath(args.deps),
+    check_missing_licences(checks, os.path.abspath(args.build), os.path.abspath(args.deps),
                            os.path.abspath(args.source))
     return checks.finish()
 
