@@ -19,7 +19,12 @@ string(REGEX REPLACE ".*webPageAddress = \"([^\"]+)\".*" "\\1" QUOREL_WEB_PAGE "
 if(NOT QUOREL_WEB_PAGE MATCHES "^https://")
     message(FATAL_ERROR "src/ShowConstants.hpp names no webPageAddress")
 endif()
-set(QUOREL_EVENT_DATE "2021-08-14 @ 15:00 CEST")
+# The event's date as the title scene writes it, read from the show's set-up for the same reason.
+file(STRINGS "${CMAKE_SOURCE_DIR}/src/Invitation.cpp" eventDateLine REGEX "eventDate\\(\"[^\"]+\"\\)")
+string(REGEX REPLACE ".*eventDate\\(\"([^\"]+)\"\\).*" "\\1" QUOREL_EVENT_DATE "${eventDateLine}")
+if(NOT QUOREL_EVENT_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] ")
+    message(FATAL_ERROR "src/Invitation.cpp sets no eventDate")
+endif()
 set(QUOREL_SCREENSHOT "${CMAKE_SOURCE_DIR}/docs/pictures/event-title.png")
 set(QUOREL_PACKAGING "${CMAKE_SOURCE_DIR}/packaging")
 set(QUOREL_ICON_SIZES 16 24 32 48 64 128 256 512)
@@ -77,7 +82,10 @@ add_custom_target(desktop-icons ALL DEPENDS ${iconFiles})
 # the libraries into lib/ and their licences into LICENSES/ (scripts/release/bundle-portable).
 install(TARGETS quorel-invitation RUNTIME DESTINATION .
     COMPONENT portable EXCLUDE_FROM_ALL)
-install(FILES "${QUOREL_PACKAGING}/portable/file_id.diz"
+# file_id.diz names the event's date and web page as the show does.
+configure_file("${QUOREL_PACKAGING}/portable/file_id.diz.in"
+    "${CMAKE_BINARY_DIR}/packaging/portable/file_id.diz" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/portable/file_id.diz"
     DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES "${QUOREL_SCREENSHOT}" DESTINATION . RENAME quorel-invitation.png
     COMPONENT portable EXCLUDE_FROM_ALL)

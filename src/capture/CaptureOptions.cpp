@@ -1,6 +1,7 @@
 #include "CaptureOptions.hpp"
 
 #include "CanvasPlacement.hpp"
+#include "Digits.hpp"
 #include "ShowConstants.hpp"
 
 #include <cctype>
@@ -38,16 +39,6 @@ std::int64_t powerOfTen(int exponent)
     for (int i = 0; i < exponent; ++i)
         power *= 10;
     return power;
-}
-
-bool allDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
 }
 
 std::optional<unsigned> parseCount(const std::string& text)

@@ -1,5 +1,7 @@
 #include "UnixTime.hpp"
 
+#include "Digits.hpp"
+
 #include <chrono>
 #include <cctype>
 #include <cstdio>
@@ -9,16 +11,6 @@ namespace {
 constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 constexpr int fractionDigits = 9;  // nanoseconds
 constexpr std::string::size_type dateAndTimeLength = 19;  // YYYY-MM-DDTHH:MM:SS
-
-bool allDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)

@@ -17,8 +17,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))  # the end-to-end harness's matcher
+sys.path.insert(0, os.path.dirname(HERE))
 
 import media  # noqa: E402
+from checks import Checks, Unfinished  # noqa: E402
 from harness.capture import Matcher  # noqa: E402
 from media import RATE, FRAME_BYTES  # noqa: E402
 
@@ -34,11 +36,17 @@ GREETINGS_BLUE = (0, 8, 47, 255)
 # Show times of the stills the exactness case compares with the recording's frames.
 STILL_TIMES = ["0.00", "1.20", "3.50", "31.00", "34.80", "36.00", "37.50"]
 SKIPPED = 77                       # CTest's SKIP_RETURN_CODE for these cases
+# The cases that start an X server whatever DISPLAY names: the capture's private one, or a 16-bit
+# one. The others draw on the run's display, or on the capture's private one without a display.
+OWN_SERVER = {"stop", "helper-killed", "screen-depth"}
 
 
-class Context:
+class Context(Checks):
+    """One case's paths and its record of checks."""
+
     def __init__(self, args):
-        self.capture = os.path.abspath(args.capture)
+        super().__init__(args.case)
+        self.program = os.path.abspath(args.capture)
         self.assets = os.path.abspath(args.assets)
         self.work = os.path.abspath(args.work)
         self.show_dir = os.path.join(self.work, "whole-show")
@@ -51,12 +59,12 @@ class Context:
         os.makedirs(path)
         return path
 
-    def run(self, *arguments, env=None, check=True, cwd=None, timeout=300):
-        done = subprocess.run([self.capture, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    def capture(self, *arguments, env=None, check=True, cwd=None, timeout=300):
+        done = subprocess.run([self.program, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               env=env, cwd=cwd, timeout=timeout)
         if check and done.returncode != 0:
-            raise AssertionError("quorel-capture %s failed (%d): %s"
-                                 % (" ".join(arguments), done.returncode, done.stderr.decode()))
+            raise Unfinished("quorel-capture %s failed (%d): %s"
+                             % (" ".join(arguments), done.returncode, done.stderr.decode()))
         return done
 
 
@@ -92,13 +100,13 @@ def canvas(x, y):
     return int(40 + 0.3 * x), int(0.3 * y)
 
 
-def check_stereo_track(captured, intro, music, handover_sample):
+def check_stereo_track(context, captured, intro, music, handover_sample):
     """The intro up to the handover's sample, the main track from exactly there, then silence."""
     start = handover_sample * FRAME_BYTES
-    assert captured[:start] == intro[:start], "the intro differs before the handover"
+    context.expect(captured[:start] == intro[:start], "the intro differs before the handover")
     end = start + len(music)
-    assert captured[start:end] == music[:len(captured) - start], "the main track differs from the handover on"
-    assert captured[end:].count(0) == len(captured[end:]), "not silent after the main track"
+    context.expect(captured[start:end] == music[:len(captured) - start], "the main track differs from the handover on")
+    context.expect(captured[end:].count(0) == len(captured[end:]), "not silent after the main track")
 
 
 # --- the cases ------------------------------------------------------------------------------
@@ -107,25 +115,25 @@ def whole_show(context):
     """The fixture: the show recorded at 320 x 180 with a second of the information screen."""
     context.folder("whole-show")
     size = "%dx%d" % SIZE
-    done = context.run("--size", size, "--hold", str(HOLD), "--now", NOW, context.show)
+    done = context.capture("--size", size, "--hold", str(HOLD), "--now", NOW, context.show)
     print(done.stderr.decode().strip().splitlines()[-1])
-    context.run("--stills", context.stills, "--at", ",".join(STILL_TIMES), "--size", size, "--now", NOW)
+    context.capture("--stills", context.stills, "--at", ",".join(STILL_TIMES), "--size", size, "--now", NOW)
 
 
 def determinism(context):
     second = os.path.join(context.folder("determinism"), "again.mkv")
-    context.run("--size", "%dx%d" % SIZE, "--hold", str(HOLD), "--now", NOW, second)
+    context.capture("--size", "%dx%d" % SIZE, "--hold", str(HOLD), "--now", NOW, second)
     first_sums, second_sums = media.frame_checksums(context.show), media.frame_checksums(second)
-    assert set(first_sums) == {0, 1}, "a video and an audio stream"
+    context.require(set(first_sums) == {0, 1}, "a video and an audio stream")
     for stream, name in ((0, "video frames"), (1, "audio packets")):
-        assert len(first_sums[stream]) == len(second_sums[stream]), "%s: %d against %d" % (
-            name, len(first_sums[stream]), len(second_sums[stream]))
+        context.expect(len(first_sums[stream]) == len(second_sums[stream]), "%s: %d against %d" % (
+            name, len(first_sums[stream]), len(second_sums[stream])))
         differing = [i for i, (a, b) in enumerate(zip(first_sums[stream], second_sums[stream])) if a != b]
-        assert not differing, "%s differ, first at %d" % (name, differing[0])
-        print("%d %s: the same MD5s" % (len(first_sums[stream]), name))
+        if context.expect(not differing, "%s differ, first at %d" % (name, (differing or [-1])[0])):
+            print("%d %s: the same MD5s" % (len(first_sums[stream]), name))
     first_audio, second_audio = media.audio_checksum(context.show), media.audio_checksum(second)
-    assert first_audio == second_audio, "audio %s against %s" % (first_audio, second_audio)
-    print("audio %s in both" % first_audio)
+    if context.expect(first_audio == second_audio, "audio %s against %s" % (first_audio, second_audio)):
+        print("audio %s in both" % first_audio)
     os.remove(second)
 
 
@@ -133,12 +141,12 @@ def sync(context):
     handover, frames = predicted_frames(context, FPS, HOLD * FPS)
     written = media.frame_count(context.show)
     print("frames: %d predicted, %d written" % (frames, written))
-    assert written == frames
+    context.expect(written == frames, "%d frames written, %d predicted" % (written, frames))
 
     captured = media.samples(context.show)
     print("audio: %d sample frames, %d for %d video frames" % (len(captured) // FRAME_BYTES,
                                                             first_sample(frames, FPS), frames))
-    assert len(captured) // FRAME_BYTES == first_sample(frames, FPS), "audio and video differ in length"
+    context.expect(len(captured) // FRAME_BYTES == first_sample(frames, FPS), "audio and video differ in length")
 
     # Where the main track lies in the recording, found by correlation with the decoded track.
     music = media.samples(os.path.join(context.assets, "music.flac"))
@@ -151,8 +159,8 @@ def sync(context):
     expected = first_sample(handover, FPS)
     print("main track found at sample %d (score %s); the handover frame %d starts at sample %d: offset %d"
           % (offset, score, handover, expected, offset - expected))
-    assert offset == expected
-    check_stereo_track(captured, media.samples(os.path.join(context.assets, "intro.flac")), music, expected)
+    context.expect(offset == expected, "the main track at sample %d, not at %d" % (offset, expected))
+    check_stereo_track(context, captured, media.samples(os.path.join(context.assets, "intro.flac")), music, expected)
 
 
 def exactness(context):
@@ -160,40 +168,43 @@ def exactness(context):
     for time_text, number in zip(STILL_TIMES, frames_at):
         name = "%07.2f.png" % float(time_text)
         still = media.picture_rgba(os.path.join(context.stills, name))
-        assert media.frame_rgba(context.show, number) == still, "frame %d differs from the still %s" % (
-            number, name)
+        context.expect(media.frame_rgba(context.show, number) == still, "frame %d differs from the still %s" % (
+            number, name))
     print("frames %s equal the stills bit for bit" % frames_at)
 
     handover, frames = predicted_frames(context, FPS, HOLD * FPS)
     switch = handover + -(-GREETINGS_BEATS_NUMERATOR * FPS // GREETINGS_BEATS_DENOMINATOR)
     countdown_moves = 37 * FPS  # the first frame of show second 37, on the information screen
-    assert frames - HOLD * FPS < countdown_moves < frames
+    context.require(frames - HOLD * FPS < countdown_moves < frames,
+                    "the countdown's move at frame %d lies outside the held information screen, frames %d to %d"
+                    % (countdown_moves, frames - HOLD * FPS, frames))
     wanted = {"first": 0, "word": 72, "fading": handover - 1, "handover": handover,
               "last black": switch, "first blue": switch + 1, "info": countdown_moves - 1,
               "next second": countdown_moves, "last": frames - 1}
     decoded = dict(zip(sorted(wanted.values()), frames_of(context, sorted(wanted.values()))))
     frame = {name: decoded[number] for name, number in wanted.items()}
 
-    assert frame["first"].count(0) == len(frame["first"]) - SIZE[0] * SIZE[1], "the first frame is black"
+    context.expect(frame["first"].count(0) == len(frame["first"]) - SIZE[0] * SIZE[1], "the first frame is black")
     word_cells = [(*canvas(100 + 20 * i, 200), 6, 12) for i in range(7)]
-    assert all(ink(frame["word"], cell) for cell in word_cells[:6]), "the six letters at 1.2 s"
-    assert not ink(frame["word"], word_cells[6]), "nothing after the word"
-    assert ink(frame["fading"], (*canvas(100, 200), 40, 12)), "the faded word just before the handover"
-    assert not ink(frame["handover"], (*canvas(100, 200), 40, 12)), "no word in the handover frame"
-    assert ink(frame["handover"], (*canvas(630, 260), 18, 12)), "the answer in the handover frame"
+    context.expect(all(ink(frame["word"], cell) for cell in word_cells[:6]), "the six letters at 1.2 s")
+    context.expect(not ink(frame["word"], word_cells[6]), "nothing after the word")
+    context.expect(ink(frame["fading"], (*canvas(100, 200), 40, 12)), "the faded word just before the handover")
+    context.expect(not ink(frame["handover"], (*canvas(100, 200), 40, 12)), "no word in the handover frame")
+    context.expect(ink(frame["handover"], (*canvas(630, 260), 18, 12)), "the answer in the handover frame")
 
     for name, colour in (("last black", BLACK), ("first blue", GREETINGS_BLUE)):
         for x, y in ((0, 0), (39, 179), (280, 0), (319, 179), (41, 1), (278, 178)):
-            assert pixel(frame[name], x, y) == colour, "%s: %s at (%d, %d)" % (name, pixel(frame[name], x, y), x, y)
-    assert not ink(frame["first blue"], (0, 0, 40, 180), GREETINGS_BLUE), "nothing in the left bar"
+            context.expect(pixel(frame[name], x, y) == colour,
+                           "%s: %s at (%d, %d)" % (name, pixel(frame[name], x, y), x, y))
+    context.expect(not ink(frame["first blue"], (0, 0, 40, 180), GREETINGS_BLUE), "nothing in the left bar")
 
     # The countdown reads --now plus the frame's show time: it moves at 37.0 s, on line 3 only.
     line3 = (0, canvas(0, 240)[1], SIZE[0], 10)
     changed = [i for i in range(0, len(frame["info"]), 4) if frame["info"][i:i + 4] != frame["next second"][i:i + 4]]
     rows = {i // 4 // SIZE[0] for i in changed}
-    assert changed, "the countdown did not move at 37.0 s"
-    assert rows <= set(range(line3[1], line3[1] + line3[3])), "rows %s changed" % sorted(rows)
-    assert frame["next second"] == frame["last"], "the countdown moved within a second"
+    context.expect(changed, "the countdown did not move at 37.0 s")
+    context.expect(rows <= set(range(line3[1], line3[1] + line3[3])), "rows %s changed" % sorted(rows))
+    context.expect(frame["next second"] == frame["last"], "the countdown moved within a second")
     print("first frame black, handover at frame %d, dark blue from frame %d out to the bars, "
           "countdown moves on line 3 at 37.0 s" % (handover, switch + 1))
 
@@ -210,40 +221,44 @@ def odd_fps(context):
     """13 fps: a frame is 3392.3 samples, so every frame's first sample is rounded down."""
     fps, hold = 13, 7  # --hold 0.5 at 13 fps is 6.5 frames, rounded to 7
     video = os.path.join(context.folder("odd-fps"), "show.mkv")
-    context.run("--size", "160x120", "--fps", str(fps), "--hold", "0.5", video)
+    context.capture("--size", "160x120", "--fps", str(fps), "--hold", "0.5", video)
     handover, frames = predicted_frames(context, fps, hold)
     written = media.frame_count(video)
     captured = media.samples(video)
     print("frames: %d predicted, %d written; audio %d sample frames for %d expected"
           % (frames, written, len(captured) // FRAME_BYTES, first_sample(frames, fps)))
-    assert written == frames
-    assert len(captured) // FRAME_BYTES == first_sample(frames, fps)
-    check_stereo_track(captured, media.samples(os.path.join(context.assets, "intro.flac")),
+    context.expect(written == frames, "%d frames written, %d predicted" % (written, frames))
+    context.expect(len(captured) // FRAME_BYTES == first_sample(frames, fps), "%d sample frames, %d expected"
+                   % (len(captured) // FRAME_BYTES, first_sample(frames, fps)))
+    check_stereo_track(context, captured, media.samples(os.path.join(context.assets, "intro.flac")),
                        media.samples(os.path.join(context.assets, "music.flac")), first_sample(handover, fps))
     os.remove(video)
 
 
 def for_upload(context):
     video = os.path.join(context.folder("mp4"), "show.mp4")
-    context.run("--size", "160x120", "--fps", "10", "--hold", "0", video)
+    context.capture("--size", "160x120", "--fps", "10", "--hold", "0", video)
     found = media.streams(video)
     print(found)
     picture = next(s for s in found if s["codec_type"] == "video")
     sound = next(s for s in found if s["codec_type"] == "audio")
-    assert (picture["codec_name"], picture["profile"], picture["pix_fmt"]) == ("h264", "High", "yuv420p")
-    assert (sound["codec_name"], sound["sample_rate"], sound["channels"]) == ("aac", "44100", "2")
+    context.expect((picture["codec_name"], picture["profile"], picture["pix_fmt"]) == ("h264", "High", "yuv420p"),
+                   "smooth video: %s, not H.264 High yuv420p" % picture)
+    context.expect((sound["codec_name"], sound["sample_rate"], sound["channels"]) == ("aac", "44100", "2"),
+                   "sound: %s, not AAC at 44100 Hz in 2 channels" % sound)
     with open(video, "rb") as data:
         head = data.read(1 << 16)
-    assert 0 <= head.find(b"moov") < (head.find(b"mdat") % len(head)), "the index comes first (+faststart)"
+    context.expect(0 <= head.find(b"moov") < (head.find(b"mdat") % len(head)), "the index comes first (+faststart)")
     _, frames = predicted_frames(context, 10, 0)
-    assert media.frame_count(video) == frames, "%d frames, %d predicted" % (media.frame_count(video), frames)
+    context.expect(media.frame_count(video) == frames, "%d frames, %d predicted" % (media.frame_count(video), frames))
     os.remove(video)
 
     # Exact enlargement keeps every pixel's colour: 4:4:4, not 4:2:0's 2x2 colour blocks.
-    context.run("--size", "1600x1200", "--fps", "2", "--hold", "0", video)
+    context.capture("--size", "1600x1200", "--fps", "2", "--hold", "0", video)
     picture = next(s for s in media.streams(video) if s["codec_type"] == "video")
     print(picture)
-    assert (picture["profile"], picture["pix_fmt"]) == ("High 4:4:4 Predictive", "yuv444p")
+    context.expect((picture["profile"], picture["pix_fmt"]) == ("High 4:4:4 Predictive", "yuv444p"),
+                   "exact video: %s, not High 4:4:4 Predictive yuv444p" % picture)
     os.remove(video)
 
 
@@ -282,7 +297,7 @@ def start_recording(context, folder, *arguments, env=None):
     output = os.path.join(folder, "show.mkv")
     environment = dict(env or os.environ)
     environment.pop("DISPLAY", None)
-    program = subprocess.Popen([context.capture, "--size", "640x480", *arguments, output], stdout=subprocess.PIPE,
+    program = subprocess.Popen([context.program, "--size", "640x480", *arguments, output], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=environment, start_new_session=True)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and program.poll() is None:
@@ -290,21 +305,22 @@ def start_recording(context, folder, *arguments, env=None):
         if partial and os.path.getsize(os.path.join(folder, partial[0])) > 0:  # ffmpeg is writing
             break
         time.sleep(0.05)
-    assert program.poll() is None, "the capture ended before it could be stopped: %s" % program.stderr.read()
+    if program.poll() is not None:
+        raise Unfinished("the capture ended before it could be stopped: %s" % program.stderr.read())
     helpers = children(program.pid)
-    assert {"ffmpeg", "Xvfb"} <= set(helpers), "helpers: %s" % helpers
+    context.require({"ffmpeg", "Xvfb"} <= set(helpers), "helpers: %s" % helpers)
     return program, helpers
 
 
-def check_nothing_left(folder, program, helpers, status, words):
+def check_nothing_left(context, folder, program, helpers, status, words):
     _, errors = program.communicate(timeout=30)
     message = errors.decode().strip().splitlines()
     print("exit %d: %s" % (program.returncode, message[-1] if message else ""))
-    assert program.returncode == status, "exit %d, not %d: %s" % (program.returncode, status, message)
-    assert words in message[-1], "%r does not say %r" % (message[-1], words)
-    assert os.listdir(folder) == [], "left behind: %s" % os.listdir(folder)
+    context.expect(program.returncode == status, "exit %d, not %d: %s" % (program.returncode, status, message))
+    context.expect(words in message[-1], "%r does not say %r" % (message[-1], words))
+    context.expect(os.listdir(folder) == [], "left behind: %s" % os.listdir(folder))
     left = [name for name, pid in helpers.items() if alive(pid)]
-    assert not left, "still running: %s" % left
+    context.expect(not left, "still running: %s" % left)
 
 
 def stop(context):
@@ -324,7 +340,7 @@ def stop(context):
         else:
             program.send_signal(number)
         print("%s to the %s:" % (signal.Signals(number).name, "process group" if to_group else "capture"), end=" ")
-        check_nothing_left(folder, program, helpers, 128 + number, "stopped")
+        check_nothing_left(context, folder, program, helpers, 128 + number, "stopped")
 
 
 def helper_killed(context):
@@ -334,7 +350,7 @@ def helper_killed(context):
         program, helpers = start_recording(context, folder)
         os.kill(helpers[helper], signal.SIGKILL)
         print("%s killed:" % helper, end=" ")
-        check_nothing_left(folder, program, helpers, 1, words)
+        check_nothing_left(context, folder, program, helpers, 1, words)
 
 
 def stand_in_ffmpeg(context):
@@ -352,14 +368,14 @@ def stand_in_ffmpeg(context):
         os.chmod(os.path.join(bin_dir, "ffmpeg"), stat.S_IRWXU)
         env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"])
         started = time.monotonic()
-        done = subprocess.run([context.capture, "--size", "160x120", "--fps", "5", "--hold", "0",
+        done = subprocess.run([context.program, "--size", "160x120", "--fps", "5", "--hold", "0",
                                os.path.join(folder, "out.mkv")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               env=env, timeout=60)
         message = done.stderr.decode().strip()
         print("%-40r -> %d after %.1f s: %s" % (script.splitlines()[-1], done.returncode, time.monotonic() - started,
                                                 message.splitlines()[-1]))
-        assert done.returncode == 1 and words in message, message
-        assert sorted(os.listdir(folder)) == ["bin"], "left behind: %s" % os.listdir(folder)
+        context.expect(done.returncode == 1 and words in message, message)
+        context.expect(sorted(os.listdir(folder)) == ["bin"], "left behind: %s" % os.listdir(folder))
         shutil.rmtree(bin_dir)
 
 
@@ -369,25 +385,27 @@ def output_names(context):
     folder = context.folder("output-names")
     short = ["--fps", "2", "--hold", "0"]
     for name in ("pipe:.mkv", "file:f.mkv"):
-        context.run("--size", "160x120", *short, name, cwd=folder)
+        context.capture("--size", "160x120", *short, name, cwd=folder)
         found = media.streams(os.path.join(folder, name))
-        assert [s["codec_type"] for s in found] == ["video", "audio"], found
+        context.expect([s["codec_type"] for s in found] == ["video", "audio"], "%s: %s" % (name, found))
         print("%s: %s" % (name, found[0]))
         os.remove(os.path.join(folder, name))
 
     output = os.path.join(folder, "both.mkv")
     sizes = ["160x120", "192x144"]
-    runs = [subprocess.Popen([context.capture, "--size", size, *short, output], stdout=subprocess.PIPE,
+    runs = [subprocess.Popen([context.program, "--size", size, *short, output], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE) for size in sizes]
     statuses = [run.wait(timeout=60) for run in runs]
-    assert statuses == [0, 0], statuses
-    assert os.listdir(folder) == ["both.mkv"], os.listdir(folder)
+    context.expect(statuses == [0, 0], "two captures to one name: exit %s" % statuses)
+    context.require(os.listdir(folder) == ["both.mkv"], "two captures to one name: %s" % os.listdir(folder))
     picture = next(s for s in media.streams(output) if s["codec_type"] == "video")
     size = "%sx%s" % (picture["width"], picture["height"])
     frames = media.frames_rgba(output, 0, 100000, (int(picture["width"]), int(picture["height"])))
     _, expected = predicted_frames(context, 2, 0)
     print("two captures to one name: %s holds the %s one, %d whole frames" % (output, size, len(frames)))
-    assert size in sizes and len(frames) == expected
+    context.expect(size in sizes and len(frames) == expected,
+                   "two captures to one name: %s holds %d frames at %s, not %d at one of %s"
+                   % (output, len(frames), size, expected, sizes))
 
 
 def small_disk(context):
@@ -410,17 +428,17 @@ def small_disk(context):
             print("SKIPPED: cannot mount a tmpfs here (%s)" % mounted.stderr.decode().strip())
             return SKIPPED
         try:
-            done = context.run(*[a.replace("DIR", disk) for a in arguments], check=False, timeout=120)
+            done = context.capture(*[a.replace("DIR", disk) for a in arguments], check=False, timeout=120)
             message = done.stderr.decode().strip()
             print("%-12s %-50s -> %d: %s" % (options, " ".join(arguments), done.returncode, message.splitlines()[-1]))
-            assert done.returncode == 1 and words in message, message
+            context.expect(done.returncode == 1 and words in message, message)
             left = os.listdir(disk)
-            assert not [name for name in left if not name.endswith(".png")], "left behind: %s" % left
+            context.expect(not [name for name in left if not name.endswith(".png")], "left behind: %s" % left)
             for name in left:  # pictures written before the disk filled up are whole
                 media.picture_rgba(os.path.join(disk, name))
             if "--stills" in arguments and "ro" not in options:
                 failed = message.splitlines()[-1]
-                assert any(name in failed for name in ("0036.00.png", "0040.00.png")), failed
+                context.expect(any(name in failed for name in ("0036.00.png", "0040.00.png")), failed)
         finally:
             subprocess.run(["umount", disk], check=True)
 
@@ -436,7 +454,7 @@ def screen_depth(context):
         number = os.read(read, 32).decode().strip()
         env = dict(os.environ, DISPLAY=":" + number)
         output = os.path.join(folder, "show.mkv")
-        context.run("--size", "160x120", "--fps", "2", "--hold", "0", output, env=env)
+        context.capture("--size", "160x120", "--fps", "2", "--hold", "0", output, env=env)
         print("16-bit screen :%s: %s" % (number, media.streams(output)[0]))
     finally:
         server.terminate()
@@ -451,18 +469,19 @@ def exact_scale(context):
     times = ["1.20", "31.00", "34.80", "40.00"]
     fps = 2
     for size in ("800x600", "2400x1800", "1600x1200"):
-        context.run("--stills", os.path.join(folder, size), "--at", ",".join(times + ["prompt"]), "--size", size,
+        context.capture("--stills", os.path.join(folder, size), "--at", ",".join(times + ["prompt"]), "--size", size,
                     "--fps", str(fps), "--now", NOW)
     for name in ["%07.2f.png" % float(t) for t in times] + ["prompt.png"]:
         small = media.picture_rgba(os.path.join(folder, "800x600", name))
         large = media.picture_rgba(os.path.join(folder, "2400x1800", name))
-        assert large == media.enlarged(small, (800, 600), 3), "%s at 2400x1800 is not 800x600 made 3x3" % name
+        context.expect(large == media.enlarged(small, (800, 600), 3), "%s at 2400x1800 is not 800x600 made 3x3" % name)
     print("stills at 2400x1800 equal those at 800x600 enlarged 3x: %s" % times)
     video = os.path.join(folder, "show.mkv")
-    context.run("--size", "1600x1200", "--fps", str(fps), "--hold", "0", "--now", NOW, video)
+    context.capture("--size", "1600x1200", "--fps", str(fps), "--hold", "0", "--now", NOW, video)
     for t in times[:3]:
         frame = media.frame_rgba(video, int(float(t) * fps))
-        assert frame == media.picture_rgba(os.path.join(folder, "1600x1200", "%07.2f.png" % float(t))), t
+        context.expect(frame == media.picture_rgba(os.path.join(folder, "1600x1200", "%07.2f.png" % float(t))),
+                       "the 1600x1200 exact video's frame at %s differs from its still" % t)
     print("frames of the 1600x1200 exact video equal its stills at %s" % times[:3])
 
 
@@ -506,7 +525,7 @@ def errors(context):
         (["--scale", "exact", "--size", "640x480", output], None, 2, "at least 800x600"),
         ([folder], None, 2, "must end in .mkv"),
         ([os.path.join(folder, "a-folder.mkv")], None, 1, "is a directory"),
-        (["--stills", os.path.join(context.capture, "below-a-file"), "--at", "1"], None, 1, "cannot write"),
+        (["--stills", os.path.join(context.program, "below-a-file"), "--at", "1"], None, 1, "cannot write"),
     ]
     for arguments, environment, status, words in cases:
         env = dict(os.environ)
@@ -515,15 +534,16 @@ def errors(context):
                 env.pop(name, None)
             else:
                 env[name] = value
-        done = context.run(*arguments, env=env, check=False)
+        done = context.capture(*arguments, env=env, check=False)
         message = done.stderr.decode().strip()
         shown = " ".join(arguments) or "(nothing)"
         print("%-60s -> %d: %s" % (shown[-60:], done.returncode, message.splitlines()[-1] if message else ""))
-        assert done.returncode == status, "%s: exit %d, not %d" % (shown, done.returncode, status)
-        assert words in message, "%s: %r does not say %r" % (shown, message, words)
-        assert any(line.startswith("quorel-capture: ") for line in message.splitlines()), message
+        context.expect(done.returncode == status, "%s: exit %d, not %d" % (shown, done.returncode, status))
+        context.expect(words in message, "%s: %r does not say %r" % (shown, message, words))
+        context.expect(any(line.startswith("quorel-capture: ") for line in message.splitlines()),
+                       "%s: no line of %r begins 'quorel-capture: '" % (shown, message))
         leftovers = [name for name in os.listdir(folder) if name.startswith("out.")]
-        assert not leftovers, "%s left %s" % (shown, leftovers)
+        context.expect(not leftovers, "%s left %s" % (shown, leftovers))
 
 
 CASES = {
@@ -550,11 +570,12 @@ def main():
     for option in ("--capture", "--assets", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
-    try:
-        return CASES[args.case](Context(args)) or 0
-    except AssertionError as problem:
-        print("FAILED: %s" % problem)
-        return 1
+    if shutil.which("Xvfb") is None and (args.case in OWN_SERVER or not os.environ.get("DISPLAY")):
+        print("SKIPPED: no Xvfb to draw on (apt-get install xvfb)")
+        return SKIPPED
+    context = Context(args)
+    skipped = context.run(CASES[args.case], context) == SKIPPED
+    return SKIPPED if skipped and not context.problems else context.finish()
 
 
 if __name__ == "__main__":

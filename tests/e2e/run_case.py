@@ -12,6 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))  # tests/checks.py
 
 from cases import CASES                 # noqa: E402
 from harness.world import World         # noqa: E402
@@ -33,10 +34,7 @@ def main():
     started = time.monotonic()
     paths = [os.path.abspath(p) for p in (args.program, args.assets, args.work)]
     with World(args.case, *paths) as world:
-        try:
-            CASES[args.case](world)
-        except AssertionError as problem:
-            world.expect(False, str(problem))
+        world.run(CASES[args.case], world)
         result = world.finish()
     print("%s: %.1f s" % (args.case, time.monotonic() - started))
     return result

@@ -33,6 +33,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))  # checks.py
 
 MIRROR = "http://deb.debian.org/debian"
 # Per suite: a desktop's X server, the key sender the stand-in opener uses, and Mesa's software
@@ -169,10 +170,7 @@ def play_show(root, program, work):
 
     started = time.monotonic()
     with RootWorld(CASE, program, os.path.join(SOURCE, "assets"), work) as world:
-        try:
-            CASES[CASE](world)
-        except AssertionError as problem:
-            world.expect(False, str(problem))
+        world.run(CASES[CASE], world)
         status = world.finish()
     return status, time.monotonic() - started
 

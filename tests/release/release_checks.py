@@ -1,30 +1,14 @@
-"""What the release checks share: a record of failed expectations, and PNG pixels read through
-ImageMagick (the checks need no imaging module of their own)."""
+"""What the release checks share: Checks, the harnesses' one record of checks (tests/checks.py),
+and PNG pixels read through ImageMagick (the checks need no imaging module of their own)."""
+import os
 import subprocess
+import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-class Checks:
-    """Collects every failed expectation of one check, so one run reports them all."""
+from checks import Checks  # noqa: E402
 
-    def __init__(self, name):
-        self.name = name
-        self.problems = []
-
-    def expect(self, condition, message):
-        if not condition:
-            self.problems.append(message)
-            print("FAILED: " + message, flush=True)
-        return condition
-
-    def note(self, message):
-        print(message, flush=True)
-
-    def finish(self):
-        if self.problems:
-            print("%s: %d problem(s)" % (self.name, len(self.problems)))
-            return 1
-        print("%s: passed" % self.name)
-        return 0
+__all__ = ["Checks", "png_pixels"]
 
 
 def png_pixels(path):

@@ -14,6 +14,10 @@ import sys
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+
+from checks import Checks  # noqa: E402
+
 MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
 # What make package builds before packing.
 TARGETS = ["quorel-invitation", "quorel-capture", "desktop-icons"]
@@ -49,11 +53,12 @@ def main():
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     folders = [os.path.join(work, side) for side in ("first", "second")]
+    checks = Checks("reproducible")
     try:
         first, second = (build_and_pack(folder, args.jobs) for folder in folders)
     except subprocess.CalledProcessError as problem:
-        say("FAILED: %s" % problem)
-        return 1
+        checks.expect(False, str(problem))
+        return checks.finish()
     different = sorted(name for name in set(first) | set(second) if first.get(name) != second.get(name))
     for name in sorted(set(first) | set(second)):
         say("%s %s  %s" % ("same" if name not in different else "DIFFERS", first.get(name, "-" * 64), name))
@@ -62,11 +67,11 @@ def main():
     if not args.keep and not different:
         for folder in folders:
             shutil.rmtree(folder)
-    if different or not first:
-        say("FAILED: %s" % (", ".join(different) or "no release files"))
-        return 1
-    say("passed: %d release files byte-identical" % len(first))
-    return 0
+    checks.expect(not different, "not byte-identical: %s" % ", ".join(different))
+    checks.expect(first, "no release files")
+    if not checks.problems:
+        say("%d release files byte-identical" % len(first))
+    return checks.finish()
 
 
 if __name__ == "__main__":

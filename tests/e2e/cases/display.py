@@ -5,6 +5,7 @@ without RandR, a bare X server that resets between clients) instead of crashing.
 import os
 import subprocess
 
+from checks import Unfinished
 from harness import pictures, screen
 from harness.xserver import missing_display
 
@@ -110,7 +111,7 @@ def bare_server(world):
             run = world.start("start-%d" % index, sound="null", wrapper=["taskset", "-c", cpu])
             try:
                 prompt_window(world, run)
-            except AssertionError as problem:
+            except Unfinished as problem:  # recorded, and the next start tried
                 failed += 1
                 world.expect(False, str(problem))
                 continue

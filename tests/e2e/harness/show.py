@@ -14,6 +14,8 @@ import shlex
 import subprocess
 import time
 
+from checks import Unfinished
+
 from . import capture as cap
 from . import pictures, screen
 from .clock import ScreenClock, SoundClock
@@ -134,9 +136,9 @@ class Run:
             return None
         window = cap.wait_for(lambda: found() or self.process.poll() is not None, timeout, 0.05)
         if window is True or not window:
-            raise AssertionError("%s: no %swindow appeared%s" % (self.name, "fullscreen " if fullscreen else "",
-                                 " (the program ended with status %s)" % self.process.poll()
-                                 if self.process.poll() is not None else ""))
+            raise Unfinished("%s: no %swindow appeared%s" % (self.name, "fullscreen " if fullscreen else "",
+                             " (the program ended with status %s)" % self.process.poll()
+                             if self.process.poll() is not None else ""))
         return window
 
     def press(self, key, hold=None):
@@ -150,7 +152,7 @@ class Run:
     def start_sound_clock(self, timeout=20.0):
         self.clock = SoundClock(self.capture, self.world.matcher, self.speed)
         if not self.clock.start(timeout):
-            raise AssertionError("%s: the intro never sounded in the capture" % self.name)
+            raise Unfinished("%s: the intro never sounded in the capture" % self.name)
         return self.clock
 
     def start_screen_clock(self, canvas_of, timeout=20.0):
@@ -166,7 +168,7 @@ class Run:
                 self.clock.start_from((before + time.monotonic()) / 2)
                 os.remove(shot.path)
                 return self.clock
-        raise AssertionError("%s: the answer never appeared on the screen" % self.name)
+        raise Unfinished("%s: the answer never appeared on the screen" % self.name)
 
     def show_time(self, moment):
         """Show time of a moment given as ("intro", s), ("beats", b) or ("main", s)."""

@@ -1,9 +1,11 @@
 """What one case owns: its folder, its X server, the program under test and the sound matcher;
-and how it records what it checked. A case fails if any expectation failed; the figures it
-measured are printed either way, so the test log holds them."""
+and, as Checks, what it checked. A case fails if any check failed; the figures it measured are
+printed either way, so the test log holds them."""
 import os
 import shutil
 import signal
+
+from checks import Checks
 
 from . import capture as cap
 from . import screen
@@ -12,9 +14,9 @@ from .show import Run
 KEEP_SHOTS = os.environ.get("QUOREL_E2E_SHOTS") == "1"   # keep every screenshot as a PNG
 
 
-class World:
+class World(Checks):
     def __init__(self, name, program, assets, work):
-        self.name = name
+        super().__init__(name)
         self.program = program
         self.assets = assets
         self.dir = os.path.join(work, name)
@@ -26,7 +28,6 @@ class World:
         self.xserver = None
         self.pulse = None
         self.runs = []
-        self.problems = []
         self.shots = []         # (shot, canvas, picture) to compare once the run is over
         self.shot_count = 0
 
@@ -62,16 +63,7 @@ class World:
         self.runs.append(run)
         return run
 
-    # Recording -----------------------------------------------------------------------------
-
-    def expect(self, condition, message):
-        if not condition:
-            self.problems.append(message)
-            print("FAILED: " + message, flush=True)
-        return condition
-
-    def note(self, message):
-        print(message, flush=True)
+    # Screenshots ---------------------------------------------------------------------------
 
     def grab(self, run, label, freeze=False):
         """A screenshot. With freeze the program is stopped while it is taken, so the picture is
@@ -115,9 +107,5 @@ class World:
 
     def finish(self):
         self.compare_queued()
-        if self.problems:
-            print("%s: %d problem(s)" % (self.name, len(self.problems)))
-            return 1
-        print("%s: passed" % self.name)
-        return 0
+        return super().finish()
 
