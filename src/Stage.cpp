@@ -1,6 +1,18 @@
 #include "Stage.hpp"
 
+#include "window/DisplayCheck.hpp"
+
 #include <cstring>
+
+namespace {
+
+// The widest and tallest window the show draws into, and no larger than its screen. Another client
+// may resize the window up to X's limit of 32767 pixels a side; software OpenGL then clears a back
+// buffer of 4 GiB, past what its offsets reach, and crashes. 16384 is the largest viewport Mesa's
+// renderers take.
+constexpr unsigned largestWindowSide = 16384;
+
+}  // namespace
 
 Stage::Stage(sf::RenderWindow* window)
     : fullscreen(false), view(), title(), event(), window(window), clearColor(sf::Color::Black),
@@ -28,6 +40,7 @@ void Stage::present()
 {
     // The clear prepares the next frame: a clearColor changed while drawing shows a frame later.
     window->display();
+    keepWindowWithin(window->getSystemHandle(), largestWindowSide);  // before the clear draws
     window->clear(clearColor);
     window->setView(view);
 }

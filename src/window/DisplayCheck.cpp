@@ -1,10 +1,12 @@
 #include "window/DisplayCheck.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 unsigned checkedDepth = 0;  // what desktopDepth answers
+_XDisplay* checkedConnection = nullptr;  // the check's own connection, open for the whole run
 
 }  // namespace
 
@@ -54,8 +56,11 @@ DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept
 
 DisplayCheck::~DisplayCheck()
 {
-    if (connection)
-        XCloseDisplay(connection);
+    if (!connection)
+        return;
+    if (checkedConnection == connection)
+        checkedConnection = nullptr;
+    XCloseDisplay(connection);
 }
 
 DisplayCheck checkDisplay()
@@ -63,6 +68,7 @@ DisplayCheck checkDisplay()
     DisplayCheck check;
     check.name = XDisplayName(nullptr);
     check.connection = XOpenDisplay(nullptr);
+    checkedConnection = check.connection;
     if (!check.connection) {
         check.problem = DisplayCheck::Problem::cannotOpen;
         return check;
@@ -84,6 +90,36 @@ DisplayCheck checkDisplay()
     return check;
 }
 
+// The window library answers the size it last heard of in an event, so the server is asked here,
+// on the check's own connection; the shrink is synced before the next frame's clear, when the
+// GL reads the window's size on the library's connection. A window larger than its screen shows
+// no more of the show, and software OpenGL would clear every pixel of it each frame.
+void keepWindowWithin(sf::WindowHandle window, unsigned largestSide)
+{
+    Display* const display = checkedConnection;
+    if (!display || window == 0)
+        return;
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+        return;
+    unsigned screenWidth = 0;
+    unsigned screenHeight = 0;
+    if (!XGetGeometry(display, root, &root, &x, &y, &screenWidth, &screenHeight, &border, &depth))
+        return;
+    const unsigned widest = std::min(largestSide, std::max(screenWidth, 1u));
+    const unsigned tallest = std::min(largestSide, std::max(screenHeight, 1u));
+    if (width <= widest && height <= tallest)
+        return;
+    XResizeWindow(display, window, std::min(width, widest), std::min(height, tallest));
+    XSync(display, False);
+}
+
 #else
 
 DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept = default;
@@ -94,6 +130,11 @@ DisplayCheck::~DisplayCheck() = default;
 DisplayCheck checkDisplay()
 {
     return DisplayCheck();
+}
+
+// Windows sizes its windows itself; nothing to keep.
+void keepWindowWithin(sf::WindowHandle, unsigned)
+{
 }
 
 #endif

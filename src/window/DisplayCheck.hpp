@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SFML/Window/WindowHandle.hpp>
+
 #include <string>
 
 struct _XDisplay;
@@ -42,3 +44,7 @@ std::string displayProblemText(const DisplayCheck& check);
 // Bits per pixel of the screen the show's window opens on, as the last check read it; 0 before a
 // check, or when it could not tell.
 unsigned desktopDepth();
+
+// Shrinks the window to its screen's size, and at most largestSide pixels a side, if another
+// client made it larger; nothing without a check's connection (the tests' and the capture's).
+void keepWindowWithin(sf::WindowHandle window, unsigned largestSide);

@@ -3,13 +3,15 @@ included; a prompt window the viewer resized is kept as it is and stretched unti
 of the show."""
 import time
 
-from harness import pictures, screen
+from harness import pictures, screen, xserver
 
 from .common import answer, expect_not_stretched, grab_moment, quit_with_escape
 
 SPEED = 2
 TINY_SIZES = [(1, 1), (1, 600), (800, 1)]
 TINY_HOLD = 0.3         # real seconds at each tiny size
+HUGE_SIDE = 32767       # the largest window X allows
+HUGE_HOLD = 1.5         # real seconds for the show to draw a few frames after the resize
 
 
 def resize_to(world, window, width, height):
@@ -70,7 +72,25 @@ def kept_prompt_size(world):
     quit_with_escape(world, run)
 
 
+def huge_resize(world):
+    """Another client resizes the show's window to X's limit of 32767 pixels a side, which software
+    OpenGL cannot draw: the show shrinks it to the screen's size and plays on."""
+    run = world.start("huge-resize", speed=SPEED)
+    window, _, _ = answer(world, run, "n")
+    run.start_sound_clock()
+    run.clock.wait(0.6)
+    world.xserver.resize(window, HUGE_SIDE, HUGE_SIDE)
+    time.sleep(HUGE_HOLD)
+    world.require(run.process.poll() is None,
+                  "huge-resize: the program ended (status %s) at %dx%d" % (run.process.poll(), HUGE_SIDE, HUGE_SIDE))
+    _, _, width, height = world.xserver.geometry(window)
+    world.expect((width, height) == xserver.SCREEN,
+                 "huge-resize: the window is %dx%d, not shrunk to the screen's %dx%d" % ((width, height) + xserver.SCREEN))
+    quit_with_escape(world, run)
+
+
 CASES = {
+    "resize-huge": huge_resize,
     "resize-during-show": resize_during_show,
     "resize-kept-prompt": kept_prompt_size,
 }
