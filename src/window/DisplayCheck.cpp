@@ -93,27 +93,21 @@ DisplayCheck checkDisplay()
 // The window library answers the size it last heard of in an event, so the server is asked here,
 // on the check's own connection; the shrink is synced before the next frame's clear, when the
 // GL reads the window's size on the library's connection. A window larger than its screen shows
-// no more of the show, and software OpenGL would clear every pixel of it each frame.
+// no more of the show, and software OpenGL would clear every pixel of it each frame. A window
+// that is not mapped is left as it is: the capture draws on such a window, larger than its
+// screen by choice.
 void keepWindowWithin(sf::WindowHandle window, unsigned largestSide)
 {
     Display* const display = checkedConnection;
     if (!display || window == 0)
         return;
-    Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return;
-    unsigned screenWidth = 0;
-    unsigned screenHeight = 0;
-    if (!XGetGeometry(display, root, &root, &x, &y, &screenWidth, &screenHeight, &border, &depth))
-        return;
-    const unsigned widest = std::min(largestSide, std::max(screenWidth, 1u));
-    const unsigned tallest = std::min(largestSide, std::max(screenHeight, 1u));
+    const auto width = static_cast<unsigned>(attributes.width);
+    const auto height = static_cast<unsigned>(attributes.height);
+    const auto widest = std::min(largestSide, static_cast<unsigned>(std::max(WidthOfScreen(attributes.screen), 1)));
+    const auto tallest = std::min(largestSide, static_cast<unsigned>(std::max(HeightOfScreen(attributes.screen), 1)));
     if (width <= widest && height <= tallest)
         return;
     XResizeWindow(display, window, std::min(width, widest), std::min(height, tallest));

@@ -45,6 +45,7 @@ std::string displayProblemText(const DisplayCheck& check);
 // check, or when it could not tell.
 unsigned desktopDepth();
 
-// Shrinks the window to its screen's size, and at most largestSide pixels a side, if another
-// client made it larger; nothing without a check's connection (the tests' and the capture's).
+// Shrinks a mapped window to its screen's size, and at most largestSide pixels a side, if another
+// client made it larger; nothing without a check's connection (the scene tests' windows) or for
+// a window that is not mapped (the capture's).
 void keepWindowWithin(sf::WindowHandle window, unsigned largestSide);
