@@ -21,6 +21,9 @@ import wave
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from checks import Checks  # noqa: E402
+
 SECONDS = 8
 MAX_LAG_S = 2.0
 RATE = 44100
@@ -75,7 +78,7 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)), help="the repository")
     args = parser.parse_args()
     tune = os.path.join(args.root, "assets/quorel.sid")
-    failures = 0
+    checks = Checks("sidplayfp_plays_the_tracks")
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
         for track, subtune in TRACKS:
@@ -93,12 +96,11 @@ def main():
                     print(f"sidplayfp_plays_the_tracks: sidplayfp wrote {rate} Hz, not {RATE}", file=sys.stderr)
                     return 2
                 correlation, lag = aligned_correlation(samples, reference)
-                ok = correlation >= MIN_CORRELATION
-                failures += not ok
-                print(f"  subtune {subtune} after a {delay}-cycle power-on delay against {track}: correlation "
-                      f"{correlation:.4f} after {lag / RATE * 1000:.1f} ms"
-                      f"{'' if ok else f'  FAIL, target at least {MIN_CORRELATION}'}")
-    return 1 if failures else 0
+                heard = (f"subtune {subtune} after a {delay}-cycle power-on delay against {track}: correlation "
+                         f"{correlation:.4f} after {lag / RATE * 1000:.1f} ms")
+                checks.note(f"  {heard}")
+                checks.expect(correlation >= MIN_CORRELATION, f"{heard}; target at least {MIN_CORRELATION}")
+    return checks.finish()
 
 
 if __name__ == "__main__":

@@ -35,6 +35,8 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))  # checks.py
 
+from checks import Checks, Unfinished  # noqa: E402
+
 MIRROR = "http://deb.debian.org/debian"
 # Per suite: a desktop's X server, the key sender the stand-in opener uses, and Mesa's software
 # OpenGL; and ALSA's library, which every desktop has and the archive must not bundle (a
@@ -79,7 +81,7 @@ def in_root(root, *command, check=True, capture=False, display=None):
                             stdout=subprocess.PIPE if capture else None,
                             stderr=subprocess.STDOUT if capture else None)
     if check and result.returncode != 0:
-        raise RuntimeError("in the root: %s failed (status %d)%s" % (
+        raise Unfinished("in the root: %s failed (status %d)%s" % (
             " ".join(command), result.returncode, ":\n" + result.stdout if capture else ""))
     return result
 
@@ -99,7 +101,7 @@ def make_root(root, suite, mirror):
         status = subprocess.run(["debootstrap", "--variant=minbase", "--include=" + ",".join(SUITES[suite]["root"]),
                                  suite, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
     if status != 0:
-        raise RuntimeError("debootstrap failed with status %d (see %s)" % (status, log))
+        raise Unfinished("debootstrap failed with status %d (see %s)" % (status, log))
     return time.monotonic() - started
 
 
@@ -114,7 +116,7 @@ def remove_root(root):
         return
     busy = mounted_under(root)
     if busy:
-        raise RuntimeError("refusing to remove %s: %s still mounted" % (root, busy[0]))
+        raise Unfinished("refusing to remove %s: %s still mounted" % (root, busy[0]))
     shutil.rmtree(root)
 
 
@@ -142,7 +144,7 @@ def desktop_path(root):
         paths = re.findall(r'PATH="([^"$]+)"', f.read())
     users = [path for path in paths if "/usr/sbin" not in path.split(":")]
     if not users:
-        raise RuntimeError("the root's /etc/profile gives no PATH for users")
+        raise Unfinished("the root's /etc/profile gives no PATH for users")
     return users[0]
 
 
@@ -175,29 +177,26 @@ def play_show(root, program, work):
     return status, time.monotonic() - started
 
 
-def check_absent(root, suite):
+def check_absent(checks, root, suite):
     present = [package for package in SUITES[suite]["absent"] if installed(root, package)]
-    if present:
-        raise RuntimeError("the fresh root already has %s" % ", ".join(present))
+    checks.require(not present, "the fresh root already has %s" % ", ".join(present))
 
 
-def archive_root(args, suite, root, work):
+def archive_root(checks, args, suite, root, work):
     archives = glob.glob(os.path.join(args.build, "quorel-invitation-*-linux-x86_64.tar.gz"))
-    if len(archives) != 1:
-        raise RuntimeError("expected one portable archive in %s, found %s" % (args.build, archives))
-    check_absent(root, suite)
+    checks.require(len(archives) == 1, "expected one portable archive in %s, found %s" % (args.build, archives))
+    check_absent(checks, root, suite)
     run(["tar", "-xzf", archives[0], "-C", os.path.join(root, "opt")])
     folder = os.path.basename(archives[0])[:-len(".tar.gz")]
     program = "/opt/%s/quorel-invitation" % folder
     mount_for_show(root, work)
     ldd = in_root(root, "ldd", program, capture=True).stdout
     print(ldd, flush=True)
-    if "not found" in ldd:
-        raise RuntimeError("inside the root, ldd finds libraries missing")
+    checks.require("not found" not in ldd, "inside the root, ldd finds libraries missing")
     status, seconds = play_show(root, program, work)
-    say("%s archive: the show from /opt/%s %s in %.1f s" % (
-        suite, folder, "passed" if status == 0 else "FAILED", seconds))
-    return status
+    say("%s archive: the show from /opt/%s ran in %.1f s" % (suite, folder, seconds))
+    checks.expect(status == 0, "%s archive: the show from /opt/%s failed (its problems are listed above)"
+                  % (suite, folder))
 
 
 def menu_exec(root):
@@ -206,7 +205,7 @@ def menu_exec(root):
         for line in f:
             if line.startswith("Exec="):
                 return line.strip()[len("Exec="):]
-    raise RuntimeError("the installed menu entry has no Exec line")
+    raise Unfinished("the installed menu entry has no Exec line")
 
 
 def suite_package(args, suite, package):
@@ -215,7 +214,7 @@ def suite_package(args, suite, package):
     found = [path for path in glob.glob(os.path.join(folder, "%s_*_amd64.deb" % package))
              if ("+deb13_" in os.path.basename(path)) == (suite == "trixie")]
     if len(found) != 1:
-        raise RuntimeError("expected one %s package for %s in %s, found %s" % (package, suite, folder, found))
+        raise Unfinished("expected one %s package for %s in %s, found %s" % (package, suite, folder, found))
     return found[0]
 
 
@@ -233,26 +232,23 @@ def install(root, path, *more):
     return after - before
 
 
-def remove(root, package):
-    """Removes the package; the number of its files, or 0 if removal left any behind."""
+def remove(checks, root, package):
+    """Removes the package, which must take every one of its files with it."""
     files = [line for line in in_root(root, "dpkg", "-L", package, capture=True).stdout.splitlines()
              if os.path.isfile(root + line)]
     in_root(root, "apt-get", "remove", "-y", "-q", package, capture=True)
     left = [path for path in files if os.path.lexists(root + path)]
-    if installed(root, package) or left:
-        say("FAILED: removing %s left %s" % (package, left or "the package installed"))
-        return 0
-    say("removed %s cleanly (%d files gone)" % (package, len(files)))
-    return len(files)
+    if checks.expect(not installed(root, package) and not left,
+                     "removing %s left %s" % (package, left or "the package installed")):
+        say("removed %s cleanly (%d files gone)" % (package, len(files)))
 
 
-def capture_check(args, suite, root, work):
+def capture_check(checks, args, suite, root, work):
     """The capture program's package: a short video through ffmpeg, a still, then removal. It
     renders on an X server of this machine's, as the show does, whose socket the root shares."""
     from harness.xserver import XServer
     brought = install(root, suite_package(args, suite, "quorel-capture"))
-    if "ffmpeg" not in brought:
-        raise RuntimeError("installing quorel-capture did not bring ffmpeg")
+    checks.require("ffmpeg" in brought, "installing quorel-capture did not bring ffmpeg")
     in_root(root, "mkdir", "-p", "/tmp/capture")
     started = time.monotonic()
     xserver = XServer(os.path.join(work, "capture-xvfb.log"))
@@ -260,36 +256,34 @@ def capture_check(args, suite, root, work):
         for options, made in ((CAPTURE_VIDEO, "/tmp/capture/show.mkv"),
                               (CAPTURE_STILLS, "/tmp/capture/stills/prompt.png")):
             result = in_root(root, "quorel-capture", *options, check=False, capture=True, display=xserver.display)
-            if result.returncode != 0 or not os.path.isfile(root + made):
-                raise RuntimeError("quorel-capture %s: status %d, no %s:\n%s" % (
-                    " ".join(options), result.returncode, made, result.stdout[-2000:]))
+            checks.require(result.returncode == 0 and os.path.isfile(root + made),
+                           "quorel-capture %s: status %d, no %s:\n%s" % (
+                               " ".join(options), result.returncode, made, result.stdout[-2000:]))
     finally:
         xserver.stop()
     say("%s deb: quorel-capture wrote a video of %d bytes and two stills in %.1f s" % (
         suite, os.path.getsize(root + "/tmp/capture/show.mkv"), time.monotonic() - started))
-    return 0 if remove(root, "quorel-capture") else 1
+    remove(checks, root, "quorel-capture")
 
 
-def deb_root(args, suite, root, work):
+def deb_root(checks, args, suite, root, work):
     deb = suite_package(args, suite, "quorel-invitation")
-    check_absent(root, suite)
+    check_absent(checks, root, suite)
     mount_for_show(root, work)
     in_root(root, "apt-get", "update", "-q", capture=True)
     install(root, deb)
     missing = [name for name in SUITES[suite]["absent"][:5] if not installed(root, name)]
-    if missing:
-        raise RuntimeError("apt-get did not bring %s" % ", ".join(missing))
+    checks.require(not missing, "apt-get did not bring %s" % ", ".join(missing))
 
     # The menu entry's Exec line, run as a desktop would: its command found on the search path.
     command = menu_exec(root).split()
-    if len(command) != 1:
-        raise RuntimeError("the Exec line %r takes arguments the show does not read" % command)
+    checks.require(len(command) == 1, "the Exec line %r takes arguments the show does not read" % command)
     status, seconds = play_show(root, command[0], work)
-    say("%s deb: the show from the menu entry's Exec=%s %s in %.1f s" % (
-        suite, command[0], "passed" if status == 0 else "FAILED", seconds))
-    if not remove(root, "quorel-invitation"):
-        status = 1
-    return capture_check(args, suite, root, work) or status
+    say("%s deb: the show from the menu entry's Exec=%s ran in %.1f s" % (suite, command[0], seconds))
+    checks.expect(status == 0, "%s deb: the show from the menu entry's Exec=%s failed (its problems are "
+                  "listed above)" % (suite, command[0]))
+    remove(checks, root, "quorel-invitation")
+    capture_check(checks, args, suite, root, work)
 
 
 def inside(args):
@@ -299,16 +293,20 @@ def inside(args):
     root = os.path.join(args.work, name, "root")
     work = os.path.join(args.work, name, "runs")
     os.makedirs(work, exist_ok=True)
-    started = time.monotonic()
-    try:
+    checks = Checks(name)
+
+    def whole_root():
         seconds = make_root(root, suite, args.mirror)
         say("%s: debootstrap made the root in %.1f s" % (name, seconds))
-        status = (archive_root if kind == "archive" else deb_root)(args, suite, root, work)
-    except (RuntimeError, subprocess.CalledProcessError) as problem:
-        say("%s: FAILED: %s" % (name, problem))
-        status = 1
+        (archive_root if kind == "archive" else deb_root)(checks, args, suite, root, work)
+
+    started = time.monotonic()
+    try:
+        checks.run(whole_root)
+    except subprocess.CalledProcessError as problem:  # a mount or an unpacking that failed
+        checks.expect(False, str(problem))
     say("%s: %.1f s in all" % (name, time.monotonic() - started))
-    return status
+    return checks.finish()
 
 
 def outside(args):
@@ -334,17 +332,19 @@ def outside(args):
                 results[name] = child.returncode
                 log.close()
                 del running[name]
+    checks = Checks("clean-roots")
     for name in names:
         with open(os.path.join(args.work, name + ".log")) as f:
             sys.stdout.write("\n===== %s =====\n%s" % (name, f.read()))
         if not args.keep:
-            remove_root(os.path.join(args.work, name, "root"))
+            checks.run(remove_root, os.path.join(args.work, name, "root"))
     total = time.monotonic() - started
     print()
     for name in names:
-        say("%s: %s" % (name, "passed" if results[name] == 0 else "FAILED"))
+        if checks.expect(results[name] == 0, "%s failed (its log above lists why)" % name):
+            say("%s: passed" % name)
     say("the roots took %.1f s (%d min %02d s)" % (total, total // 60, total % 60))
-    return 0 if all(status == 0 for status in results.values()) else 1
+    return checks.finish()
 
 
 def main():

@@ -20,6 +20,9 @@ import sys
 import time
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from checks import Checks  # noqa: E402
+
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 ZIP_PATTERN = "quorel-invitation-*-windows-x64.zip"
 SOURCE_PATTERN = "openal-soft_*.orig.tar.gz"
@@ -93,18 +96,15 @@ def main():
     print("check_reproducible: the second make windows took %.0f s" % (time.monotonic() - started))
     second_zip, second_source = only(second, ZIP_PATTERN), only(second, SOURCE_PATTERN)
 
-    failed = False
+    checks = Checks("check_reproducible")
     for what, a, b in (("zip", first_zip, second_zip), ("OpenAL Soft source", first_source, second_source)):
         same = sha256(a) == sha256(b)
-        print("%s %s: %s %s" % ("same" if same else "DIFFERENT", what, sha256(a), os.path.basename(a)))
-        if not same:
-            print("  second: %s %s" % (sha256(b), b))
-            failed = True
+        checks.note("%s %s: %s %s" % ("same" if same else "DIFFERENT", what, sha256(a), os.path.basename(a)))
+        checks.expect(same, "the second %s differs: %s %s" % (what, sha256(b), b))
     if sha256(first_zip) != sha256(second_zip):
         for line in differences(first_zip, second_zip):
-            print("  " + line)
-    print("check_reproducible: %s" % ("failed" if failed else "passed: byte-identical"))
-    return 1 if failed else 0
+            checks.note("  " + line)
+    return checks.finish()
 
 
 if __name__ == "__main__":

@@ -136,10 +136,7 @@ def main():
             started = time.monotonic()
             print("run_wine: %s" % name, flush=True)
             with World(name, program, assets, work) as world:
-                try:
-                    CASES[name](world)
-                except AssertionError as problem:
-                    world.expect(False, str(problem))
+                world.run(CASES[name], world)
                 # Before the X server goes: Wine's helpers would report the lost connection.
                 end_wine()
                 result = world.finish()

@@ -10,6 +10,7 @@ bridge, which hands it the address with a slash appended.
 import re
 import time
 
+from checks import Unfinished
 from harness import pictures, screen
 from harness.show import WEB_PAGE
 
@@ -38,7 +39,7 @@ def client_rect(world, window, timeout=CLIENT_TIMEOUT):
             width, height, x, y = (int(v) for v in children[0])
             return (x, y, width, height)
         if time.monotonic() > deadline:
-            raise AssertionError("the window %d has %d child windows, not one client area" % (window, len(children)))
+            raise Unfinished("the window %d has %d child windows, not one client area" % (window, len(children)))
         time.sleep(0.05)
 
 

@@ -12,8 +12,9 @@ usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--renderer QUO
                    other two muted in the emulator) and measured too
   --report         print the figures without judging them
 
-Prints one line per figure; a figure outside its target is marked FAIL and makes the exit
-status 1. Needs flac, aubioonset, aubiopitch and numpy.
+Prints one line per figure, with its target where it has one; a figure outside its target is
+followed by a FAILED line, listed again at the end, and makes the exit status 1 (2 when a
+tool or a file cannot be used). Needs flac, aubioonset, aubiopitch and numpy.
 """
 import argparse
 import concurrent.futures
@@ -23,6 +24,9 @@ import sys
 import tempfile
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from checks import Checks  # noqa: E402
 
 RATE = 44100
 CHANNELS = 2
@@ -203,16 +207,27 @@ def onsets(path):
     return np.array([float(value) for value in out.split()])
 
 
-class Judge:
+class Judge(Checks):
+    """The figures of a run, each printed; when judging, a figure with a target is a check,
+    named by the track or the render it was measured on."""
+
     def __init__(self, judging):
+        super().__init__("check_tracks")
         self.judging = judging
-        self.failures = 0
+        self.part = ""
+
+    def measuring(self, part):
+        """The figures that follow are of this track or render."""
+        self.part = part
+        self.note(f"{part}:")
 
     def figure(self, text, holds=None, target=""):
-        failed = self.judging and holds is not None and not holds
-        self.failures += failed
-        mark = "" if holds is None else ("  FAIL, target " if failed else "  (target ") + target + ("" if failed else ")")
-        print(f"  {text}{mark}")
+        if holds is None:
+            self.note(f"  {text}")
+            return
+        self.note(f"  {text}  (target {target})")
+        if self.judging:
+            self.expect(holds, f"{self.part}: {text}; target {target}")
 
 
 def check_format(judge, track, x, path):
@@ -385,21 +400,18 @@ def main():
     try:
         for track, check in ((INTRO, check_intro), (MUSIC, check_music)):
             path = os.path.join(args.root, track["file"])
-            print(f"{track['file']}:")
+            judge.measuring(track["file"])
             x = decode(path)
             check_format(judge, track, x, path)
             check(judge, x)
         if args.renderer:
-            print("the main track's voices, each alone:")
+            judge.measuring("the main track's voices, each alone")
             with tempfile.TemporaryDirectory() as scratch:
                 check_voices(judge, render_voices(args.root, args.renderer, scratch))
     except (OSError, subprocess.CalledProcessError) as fault:
         print(f"check_tracks: {fault}", file=sys.stderr)
         return 2
-    if judge.failures:
-        print(f"check_tracks: {judge.failures} figure(s) outside their targets", file=sys.stderr)
-        return 1
-    return 0
+    return judge.finish() if judge.judging else 0
 
 
 if __name__ == "__main__":
