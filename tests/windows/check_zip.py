@@ -142,22 +142,19 @@ def check_resources(checks, executable):
     checks.expect(sides == [16, 24, 32, 48, 256], "the icon holds 16, 24, 32, 48 and 256 pixels (%s)" % sides)
 
 
-def copy_deps(deps, copy):
-    """The parts of the prefix pack-zip reads."""
-    for part in ("lib/OpenAL32.map", "share/source", "share/licenses"):
-        target = os.path.join(copy, part)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        (shutil.copytree if os.path.isdir(os.path.join(deps, part)) else shutil.copy)(
-            os.path.join(deps, part), target)
+# The parts of the dependency prefix and of the source tree (with no git history) that pack-zip
+# reads.
+DEPS_PARTS = ("lib/OpenAL32.map", "share/source", "share/licenses")
+SOURCE_PARTS = ("LICENSE", "packaging", "assets/quorel.sid")
 
 
-def copy_source(source, copy):
-    """The parts of the source tree pack-zip reads, with no git history."""
-    for part in ("LICENSE", "packaging", "assets/quorel.sid"):
+def copy_parts(folder, parts, copy):
+    """Copies the named files and folders of folder into copy, keeping their paths."""
+    for part in parts:
         target = os.path.join(copy, part)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        (shutil.copytree if os.path.isdir(os.path.join(source, part)) else shutil.copy)(
-            os.path.join(source, part), target)
+        (shutil.copytree if os.path.isdir(os.path.join(folder, part)) else shutil.copy)(
+            os.path.join(folder, part), target)
 
 
 def check_missing_licences(checks, build, deps, source):
@@ -169,8 +166,8 @@ def check_missing_licences(checks, build, deps, source):
     ]
     for label, removed, named in cases:
         with tempfile.TemporaryDirectory() as work:
-            copy_deps(deps, os.path.join(work, "deps"))
-            copy_source(source, os.path.join(work, "source"))
+            copy_parts(deps, DEPS_PARTS, os.path.join(work, "deps"))
+            copy_parts(source, SOURCE_PARTS, os.path.join(work, "source"))
             gone = os.path.join(work, removed)
             (shutil.rmtree if os.path.isdir(gone) else os.remove)(gone)
             output = os.path.join(work, "out", "withheld.zip")
