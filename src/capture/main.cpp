@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ constexpr int usageStatus = 2;
 
 // The X display to draw on: the one DISPLAY names, or a private Xvfb without one or with
 // --headless. "" when it is ready, else why not.
-std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateServer)
+std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateServer,
+                           std::optional<DisplayCheck>& check)
 {
     const char* named = std::getenv("DISPLAY");
     std::string error;
@@ -32,7 +34,9 @@ std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateS
     if (stopSignal() != 0)
         return "";
     // Before any window: the window library aborts without a display and crashes without GLX.
-    const DisplayCheck display = checkDisplay();
+    // The check's connection is kept by the caller for the whole capture: on a bare X server it
+    // is the only client, and closing it would reset the server as the window library connects.
+    const DisplayCheck& display = check.emplace(checkDisplay());
     if (display.problem == DisplayCheck::Problem::cannotOpen)
         return "cannot open the X display \"" + display.name + "\"; --headless draws on a private Xvfb instead";
     if (display.problem == DisplayCheck::Problem::noGlxVisual)
@@ -48,7 +52,8 @@ int capture(const CaptureOptions& options)
         return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get install ffmpeg)");
     catchStopSignals();
     ChildProcess privateServer;
-    const std::string displayProblem = prepareDisplay(options, privateServer);
+    std::optional<DisplayCheck> display;  // closed before the private server ends
+    const std::string displayProblem = prepareDisplay(options, privateServer, display);
     if (stopSignal() != 0)
         return stopped();
     if (!displayProblem.empty())
