@@ -137,8 +137,9 @@ def check_package(checks, deb, package, version, suite):
 
 
 def lintian(checks, debs):
-    """Every tag lintian --pedantic reports, overrides aside, fails."""
-    result = subprocess.run(["lintian", "--info", "--pedantic", "--tag-display-limit", "0"] + debs,
+    """Every tag lintian --pedantic reports, infos too and overrides aside, fails: an override
+    that nothing uses any more is such an info."""
+    result = subprocess.run(["lintian", "--info", "--display-info", "--pedantic", "--tag-display-limit", "0"] + debs,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
     checks.note("lintian --pedantic: %d tags%s" % (len(tags), "".join("\n  " + tag for tag in tags)))
