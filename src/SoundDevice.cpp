@@ -1,5 +1,7 @@
 #include "SoundDevice.hpp"
 
+#include "LineFilter.hpp"
+
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/System/Err.hpp>
 
@@ -43,38 +45,6 @@ public:
 
 private:
     bool inReport = false;
-};
-
-// The audio library's message stream without the chatter.
-class WithoutChatter : public std::streambuf {
-public:
-    explicit WithoutChatter(std::streambuf* out) : out(out) {}
-    ~WithoutChatter() override
-    {
-        if (!line.empty() && !chatter.takes(line))  // a last message without its newline
-            out->sputn(line.data(), static_cast<std::streamsize>(line.size()));
-    }
-
-protected:
-    int overflow(int c) override
-    {
-        if (c == traits_type::eof())
-            return traits_type::not_eof(c);
-        line += static_cast<char>(c);
-        if (c == '\n') {
-            if (!chatter.takes(line))
-                out->sputn(line.data(), static_cast<std::streamsize>(line.size()));
-            line.clear();
-        }
-        return c;
-    }
-
-    int sync() override { return out->pubsync(); }
-
-private:
-    std::streambuf* out;
-    std::string line;
-    DeviceChatter chatter;
 };
 
 // A tenth of a second of silence: a device plays it, while without one it stays stopped.
@@ -166,7 +136,8 @@ SoundDevice::SoundDevice()
     deviceMissing = !found;
     if (!found) {
         unfiltered = sf::err().rdbuf();
-        filter = std::make_unique<WithoutChatter>(unfiltered);
+        filter = std::make_unique<LineFilter>(
+            unfiltered, [chatter = DeviceChatter()](const std::string& line) mutable { return chatter.takes(line); });
         sf::err().rdbuf(filter.get());
     }
 }

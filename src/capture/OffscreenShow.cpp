@@ -1,21 +1,51 @@
 #include "OffscreenShow.hpp"
 
+#include "LineFilter.hpp"
 #include "ShowSetUp.hpp"
 #include "window/DisplayCheck.hpp"
 #include "window/WindowDepth.hpp"
 
+#include <SFML/System/Err.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/VideoMode.hpp>
 #include <SFML/Window/WindowStyle.hpp>
 
+#include <string>
+
 namespace {
 
 const char* const windowTitle = "quorel-capture";
+// What the window library writes when it turns vertical sync off, as it does for every new
+// window, on a GL without swap control: every Xvfb's, the private one's too. The capture never
+// waits for a display's refresh, so the line says nothing to whoever records the show.
+const char* const noSwapControlLine = "Setting vertical sync not supported\n";
+
+// While it lives, the window library's messages without that line.
+class WithoutSwapControlLine {
+public:
+    WithoutSwapControlLine()
+        : filter(sf::err().rdbuf(), [](const std::string& line) { return line == noSwapControlLine; }),
+          unfiltered(sf::err().rdbuf(&filter))
+    {
+    }
+    ~WithoutSwapControlLine()
+    {
+        sf::err().flush();
+        sf::err().rdbuf(unfiltered);
+    }
+    WithoutSwapControlLine(const WithoutSwapControlLine&) = delete;
+    WithoutSwapControlLine& operator=(const WithoutSwapControlLine&) = delete;
+
+private:
+    LineFilter filter;
+    std::streambuf* unfiltered;
+};
 
 }  // namespace
 
 void openHiddenWindow(sf::RenderWindow& window, unsigned width, unsigned height)
 {
+    const WithoutSwapControlLine quiet;
     window.create(sf::VideoMode(width, height, windowBitsPerPixel(desktopDepth())), windowTitle, sf::Style::None);
     window.setVisible(false);
 }

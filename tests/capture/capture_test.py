@@ -117,7 +117,11 @@ def whole_show(context):
     size = "%dx%d" % SIZE
     done = context.capture("--size", size, "--hold", str(HOLD), "--now", NOW, context.show)
     print(done.stderr.decode().strip().splitlines()[-1])
-    context.capture("--stills", context.stills, "--at", ",".join(STILL_TIMES), "--size", size, "--now", NOW)
+    stills = context.capture("--stills", context.stills, "--at", ",".join(STILL_TIMES), "--size", size, "--now", NOW)
+    # The capture's own lines alone: nothing of the libraries it draws and encodes with.
+    for run in (done, stills):
+        foreign = [line for line in run.stderr.decode().splitlines() if not line.startswith("quorel-capture: ")]
+        context.expect(not foreign, "lines on the standard error stream that are not the capture's: %s" % foreign)
 
 
 def determinism(context):
