@@ -4,8 +4,9 @@ sorted entries, each dated by the last commit with mode 644; every text file wit
 ends; README.txt saying to extract first; the SID tune; the licence folder, with the show's own
 LICENSE and the texts it points to; the .nfo keeping its rules, and it and README.txt naming
 the OpenAL Soft source released beside the zip; the executable's resources as wrestool lists
-them (version, manifest, an icon with a 24 pixel image), the fixed PE time stamps, and the
-Windows version its header asks for being the oldest its manifest supports. Then the packing
+them (a version naming the LICENSE's copyright notice, a manifest, an icon with a 24 pixel
+image), the fixed PE time stamps, and the Windows version its header asks for being the oldest
+its manifest supports. Then the packing
 again with one library's licence texts taken away, and once from a source tree without its
 LICENSE: each must fail, naming what is missing, and leave no zip.
 
@@ -14,6 +15,7 @@ usage: check_zip.py --zip ZIP --build SHOW_DIR --deps DEPS_DIR --source DIR
 import argparse
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -116,7 +118,14 @@ def check_contents(checks, files, zip_path):
                       "%s carries the fixed PE time stamp 0" % name)
 
 
-def check_resources(checks, executable):
+def licence_notice(source):
+    """The copyright notice of the project's LICENSE, as the Details tab writes it: "© YEAR HOLDERS"."""
+    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as f:
+        notice = re.search(r"^Copyright \(c\) (\d{4}) (.+)$", f.read(), re.M)
+    return "© %s %s" % notice.groups() if notice else "(LICENSE has no copyright line)"
+
+
+def check_resources(checks, executable, source):
     listing = subprocess.run(["wrestool", "-l", executable], check=True, capture_output=True,
                              text=True).stdout
     print(listing, end="")
@@ -127,7 +136,7 @@ def check_resources(checks, executable):
         return subprocess.run(["wrestool", "-x", "--raw", "--type=%d" % kind, executable],
                               check=True, capture_output=True).stdout
     version = resource(RT_VERSION).decode("utf-16-le", "replace")
-    for text in ("Quórel Invitation", "Tesselmop, Brassfig, Ulvo", "1.0.0"):
+    for text in ("Quórel Invitation", licence_notice(source), "1.0.0"):
         checks.expect(text in version, "the version resource names %r" % text)
     manifest = resource(RT_MANIFEST).decode("utf-8")
     for text in ("PerMonitorV2", "true/pm", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"):
@@ -199,7 +208,7 @@ def main():
         executable = os.path.join(work, EXECUTABLE)
         with open(executable, "wb") as f:
             f.write(files[EXECUTABLE])
-        check_resources(checks, executable)
+        check_resources(checks, executable, args.source)
     check_missing_licences(checks, os.path.abspath(args.build), os.path.abspath(args.deps),
                            os.path.abspath(args.source))
     return checks.finish()
