@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr unsigned probeRate = 44100;          // samples per second of the silent probe
-constexpr std::size_t probeSamples = 4410;     // a tenth of a second, one channel
+constexpr unsigned probeRate = 44100;       // samples per second of the silent probe
+constexpr std::size_t probeSamples = 4410;  // a tenth of a second, one channel
 constexpr std::size_t chunkBytes = 4096;
 
 bool deviceMissing = false;  // what the run's SoundDevice found; QuietWithoutDevice acts on it
@@ -103,7 +103,8 @@ void releaseErrors(int held, int saved, bool withoutChatter)
     std::string passed;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        const std::string line =
+            text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
         if (!withoutChatter || !chatter.takes(line))
             passed += line;
         at += line.size();
@@ -137,7 +138,9 @@ SoundDevice::SoundDevice()
     if (!found) {
         unfiltered = sf::err().rdbuf();
         filter = std::make_unique<LineFilter>(
-            unfiltered, [chatter = DeviceChatter()](const std::string& line) mutable { return chatter.takes(line); });
+            unfiltered, [chatter = DeviceChatter()](const std::string& line) mutable {
+                return chatter.takes(line);
+            });
         sf::err().rdbuf(filter.get());
     }
 }

@@ -24,7 +24,8 @@ const char* const noSwapControlLine = "Setting vertical sync not supported\n";
 class WithoutSwapControlLine {
 public:
     WithoutSwapControlLine()
-        : filter(sf::err().rdbuf(), [](const std::string& line) { return line == noSwapControlLine; }),
+        : filter(sf::err().rdbuf(),
+                 [](const std::string& line) { return line == noSwapControlLine; }),
           unfiltered(sf::err().rdbuf(&filter))
     {
     }
@@ -46,14 +47,16 @@ private:
 void openHiddenWindow(sf::RenderWindow& window, unsigned width, unsigned height)
 {
     const WithoutSwapControlLine quiet;
-    window.create(sf::VideoMode(width, height, windowBitsPerPixel(desktopDepth())), windowTitle, sf::Style::None);
+    window.create(sf::VideoMode(width, height, windowBitsPerPixel(desktopDepth())), windowTitle,
+                  sf::Style::None);
     window.setVisible(false);
 }
 
 void prepareCanvas(Stage& stage, unsigned width, unsigned height)
 {
     stage.window->setFramerateLimit(0);  // createWindow set the live pacing
-    stage.view = Stage::getLetterboxView(stage.view, static_cast<int>(width), static_cast<int>(height));
+    stage.view =
+        Stage::getLetterboxView(stage.view, static_cast<int>(width), static_cast<int>(height));
     // The live show draws its first frame on the black frame createWindow displayed; after that
     // display the back buffer is undefined, so clear it again.
     stage.window->clear(sf::Color::Black);
