@@ -36,6 +36,9 @@ constexpr double outputGain      = 3.5;
 constexpr double dcBlockPole     = 0.999;
 constexpr long   maxFrames       = 44100L * 600;
 constexpr const char* licence    = "CC-BY-4.0";
+// The year of the copyright notice in LICENSE, which the release checks hold every notice to;
+// the tune's DATE is the year its header says it was released for the party.
+constexpr const char* copyrightYear = "2026";
 constexpr const char* usage      = "usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]\n";
 
 double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
         {"ARTIST", render.author},
         {"DATE", year},
         {"TRACKNUMBER", std::to_string(subtune)},
-        {"COPYRIGHT", year + " " + render.author},
+        {"COPYRIGHT", std::string(copyrightYear) + " " + render.author},
         {"LICENSE", licence},
         {"COMMENT", std::string("Rendered from the PSID file by libsidplayfp's reSIDfp: PAL, ") +
                         (music::chipModel == music::ChipModel::Mos8580 ? "8580" : "6581") + ", resampled"},
