@@ -15,10 +15,31 @@ _XDisplay* checkedConnection = nullptr;  // the check's own connection, open for
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The window library makes no window at all on a 15-bit screen: X refuses each it asks for.
 constexpr unsigned refusedDepth = 15;
+
+// A bare X server resets whenever its last client leaves and takes no connection until it has:
+// on a compo machine that starts one production after another, the show can start just as the
+// one before it ends. A display that does not open is tried again for a moment before it counts
+// as missing; one that is not there at all costs only that moment.
+constexpr int openAttempts = 15;
+constexpr auto openRetryPause = std::chrono::milliseconds(100);
+
+Display* openDisplay(const std::string& name)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if (name.empty() || attempt == openAttempts)  // unset: nothing to wait for
+            return nullptr;
+        std::this_thread::sleep_for(openRetryPause);
+    }
+}
 
 // A visual the window library can make its window and context on: OpenGL, RGBA, double-buffered.
 bool offersOpenGl(Display* display, int screen)
@@ -67,7 +88,7 @@ DisplayCheck checkDisplay()
 {
     DisplayCheck check;
     check.name = XDisplayName(nullptr);
-    check.connection = XOpenDisplay(nullptr);
+    check.connection = openDisplay(check.name);
     checkedConnection = check.connection;
     if (!check.connection) {
         check.problem = DisplayCheck::Problem::cannotOpen;
