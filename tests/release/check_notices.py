@@ -13,7 +13,7 @@ import sys
 
 from fontTools.ttLib import TTFont
 
-from release_checks import Checks
+from release_checks import Checks, licence_notice
 
 TRACKS = ("intro.flac", "music.flac")
 FONT_COPYRIGHT_NAME = 0  # the name table's record for the copyright notice
@@ -38,9 +38,8 @@ def main():
     checks = Checks("notices")
 
     def run():
-        found = re.search(r"^Copyright \(c\) (\d{4}) (.+)$", read(os.path.join(args.source, "LICENSE")), re.M)
-        checks.require(found, "LICENSE has no line 'Copyright (c) YEAR HOLDERS'")
-        notice = "%s %s" % found.groups()
+        notice = licence_notice(args.source)
+        checks.require(notice, "LICENSE has no line 'Copyright (c) YEAR HOLDERS'")
         checks.note("LICENSE's notice: %s" % notice)
 
         stated = re.findall(r"^Copyright: (.+)$", read(os.path.join(args.source, "packaging", "debian",

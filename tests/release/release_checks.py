@@ -1,6 +1,8 @@
 """What the release checks share: Checks, the harnesses' one record of checks (tests/checks.py),
-and PNG pixels read through ImageMagick (the checks need no imaging module of their own)."""
+PNG pixels read through ImageMagick (the checks need no imaging module of their own), and the
+copyright notice of LICENSE that every other notice is held to."""
 import os
+import re
 import subprocess
 import sys
 
@@ -8,7 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from checks import Checks  # noqa: E402
 
-__all__ = ["Checks", "png_pixels"]
+__all__ = ["Checks", "licence_notice", "png_pixels"]
 
 
 def png_pixels(path):
@@ -20,3 +22,10 @@ def png_pixels(path):
                          stdout=subprocess.PIPE).stdout
     pixels = [tuple(raw[i:i + 4]) for i in range(0, len(raw), 4)]
     return width, height, pixels
+
+
+def licence_notice(source):
+    """"YEAR HOLDERS" from LICENSE's line "Copyright (c) YEAR HOLDERS", None if it has none."""
+    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as f:
+        found = re.search(r"^Copyright \(c\) (\d{4}) (.+)$", f.read(), re.M)
+    return "%s %s" % found.groups() if found else None

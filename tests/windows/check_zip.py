@@ -15,7 +15,6 @@ usage: check_zip.py --zip ZIP --build SHOW_DIR --deps DEPS_DIR --source DIR
 import argparse
 import glob
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -28,6 +27,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from checks import Checks  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "release"))
 import nfo  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
+from release_checks import licence_notice  # noqa: E402
 
 EXECUTABLE = "quorel-invitation.exe"
 DLL = "OpenAL32.dll"
@@ -118,13 +119,6 @@ def check_contents(checks, files, zip_path):
                       "%s carries the fixed PE time stamp 0" % name)
 
 
-def licence_notice(source):
-    """The copyright notice of the project's LICENSE, as the Details tab writes it: "© YEAR HOLDERS"."""
-    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as f:
-        notice = re.search(r"^Copyright \(c\) (\d{4}) (.+)$", f.read(), re.M)
-    return "© %s %s" % notice.groups() if notice else "(LICENSE has no copyright line)"
-
-
 def check_resources(checks, executable, source):
     listing = subprocess.run(["wrestool", "-l", executable], check=True, capture_output=True,
                              text=True).stdout
@@ -136,7 +130,8 @@ def check_resources(checks, executable, source):
         return subprocess.run(["wrestool", "-x", "--raw", "--type=%d" % kind, executable],
                               check=True, capture_output=True).stdout
     version = resource(RT_VERSION).decode("utf-16-le", "replace")
-    for text in ("Quórel Invitation", licence_notice(source), "1.0.0"):
+    notice = licence_notice(source)
+    for text in ("Quórel Invitation", "© %s" % notice if notice else "(LICENSE has no copyright line)", "1.0.0"):
         checks.expect(text in version, "the version resource names %r" % text)
     manifest = resource(RT_MANIFEST).decode("utf-8")
     for text in ("PerMonitorV2", "true/pm", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"):
