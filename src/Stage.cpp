@@ -1,6 +1,6 @@
 #include "Stage.hpp"
 
-#include "window/DisplayCheck.hpp"
+#include "window/WindowSizeHold.hpp"
 
 #include <cstring>
 
@@ -40,9 +40,16 @@ void Stage::present()
 {
     // The clear prepares the next frame: a clearColor changed while drawing shows a frame later.
     window->display();
-    keepWindowWithin(window->getSystemHandle(), largestWindowSide);  // before the clear draws
-    window->clear(clearColor);
+    clearWindow(clearColor);
     window->setView(view);
+}
+
+// The first drawing after a swap is where the GL takes the window's size for the frame: the hold
+// lasts until the clear has taken it.
+void Stage::clearWindow(const sf::Color& color)
+{
+    const WindowSizeHold hold(window->getSystemHandle(), largestWindowSide);
+    window->clear(color);
 }
 
 void Stage::setTitle(const sf::String& newTitle)

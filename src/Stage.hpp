@@ -30,9 +30,9 @@ enum TimelineState : std::int32_t {
 // canvas, the timeline's state and the main soundtrack. Fields are public: the scenes and the
 // entry point read and write them directly.
 //
-// Where the operations live: the constructor, init, isRunning, present and setTitle in Stage.cpp;
-// loadMusic in AssetLoading.cpp; createWindow in window/CreateWindow.cpp; getLetterboxView in
-// window/LetterboxView.cpp; handleEvents in window/HandleEvents.cpp.
+// Where the operations live: the constructor, init, isRunning, present, clearWindow and setTitle
+// in Stage.cpp; loadMusic in AssetLoading.cpp; createWindow in window/CreateWindow.cpp;
+// getLetterboxView in window/LetterboxView.cpp; handleEvents in window/HandleEvents.cpp.
 class Stage {
 public:
     explicit Stage(sf::RenderWindow* window);
@@ -43,6 +43,8 @@ public:
     bool isRunning() const;
     // Ends a frame: show it, clear for the next one with clearColor, apply the view.
     void present();
+    // Clears the back buffer while keeping the window at a size the GL can draw.
+    void clearWindow(const sf::Color& color);
     // Only records the title; it reaches the window when createWindow opens one.
     void setTitle(const sf::String& newTitle);
 

@@ -57,9 +57,7 @@ void prepareCanvas(Stage& stage, unsigned width, unsigned height)
     stage.window->setFramerateLimit(0);  // createWindow set the live pacing
     stage.view =
         Stage::getLetterboxView(stage.view, static_cast<int>(width), static_cast<int>(height));
-    // The live show draws its first frame on the black frame createWindow displayed; after that
-    // display the back buffer is undefined, so clear it again.
-    stage.window->clear(sf::Color::Black);
+    // The first frame is drawn on the back buffer createWindow left black, as in the live show.
     stage.window->setView(stage.view);
 }
 

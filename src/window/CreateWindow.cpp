@@ -66,8 +66,10 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
         window->setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
     window->setFramerateLimit(framesPerSecond);
 
-    // One black frame; the show's first frame is drawn on it without a clear of its own.
-    window->clear(sf::Color(0, 0, 0, 255));
+    // One black frame, and the back buffer black again: the show's first frame is drawn without
+    // a clear of its own.
+    clearWindow(sf::Color::Black);
     window->setView(view);
     window->display();
+    clearWindow(sf::Color::Black);
 }

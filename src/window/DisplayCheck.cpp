@@ -1,12 +1,10 @@
 #include "window/DisplayCheck.hpp"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
 unsigned checkedDepth = 0;  // what desktopDepth answers
-_XDisplay* checkedConnection = nullptr;  // the check's own connection, open for the whole run
 
 }  // namespace
 
@@ -79,8 +77,6 @@ DisplayCheck::~DisplayCheck()
 {
     if (!connection)
         return;
-    if (checkedConnection == connection)
-        checkedConnection = nullptr;
     XCloseDisplay(connection);
 }
 
@@ -89,7 +85,6 @@ DisplayCheck checkDisplay()
     DisplayCheck check;
     check.name = XDisplayName(nullptr);
     check.connection = openDisplay(check.name);
-    checkedConnection = check.connection;
     if (!check.connection) {
         check.problem = DisplayCheck::Problem::cannotOpen;
         return check;
@@ -111,30 +106,6 @@ DisplayCheck checkDisplay()
     return check;
 }
 
-// The window library answers the size it last heard of in an event, so the server is asked here,
-// on the check's own connection; the shrink is synced before the next frame's clear, when the
-// GL reads the window's size on the library's connection. A window larger than its screen shows
-// no more of the show, and software OpenGL would clear every pixel of it each frame. A window
-// that is not mapped is left as it is: the capture draws on such a window, larger than its
-// screen by choice.
-void keepWindowWithin(sf::WindowHandle window, unsigned largestSide)
-{
-    Display* const display = checkedConnection;
-    if (!display || window == 0)
-        return;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-        return;
-    const auto width = static_cast<unsigned>(attributes.width);
-    const auto height = static_cast<unsigned>(attributes.height);
-    const auto widest = std::min(largestSide, static_cast<unsigned>(std::max(WidthOfScreen(attributes.screen), 1)));
-    const auto tallest = std::min(largestSide, static_cast<unsigned>(std::max(HeightOfScreen(attributes.screen), 1)));
-    if (width <= widest && height <= tallest)
-        return;
-    XResizeWindow(display, window, std::min(width, widest), std::min(height, tallest));
-    XSync(display, False);
-}
-
 #else
 
 DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept = default;
@@ -145,11 +116,6 @@ DisplayCheck::~DisplayCheck() = default;
 DisplayCheck checkDisplay()
 {
     return DisplayCheck();
-}
-
-// Windows sizes its windows itself; nothing to keep.
-void keepWindowWithin(sf::WindowHandle, unsigned)
-{
 }
 
 #endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SFML/Window/WindowHandle.hpp>
-
 #include <string>
 
 struct _XDisplay;
@@ -44,8 +42,3 @@ std::string displayProblemText(const DisplayCheck& check);
 // Bits per pixel of the screen the show's window opens on, as the last check read it; 0 before a
 // check, or when it could not tell.
 unsigned desktopDepth();
-
-// Shrinks a mapped window to its screen's size, and at most largestSide pixels a side, if another
-// client made it larger; nothing without a check's connection (the scene tests' windows) or for
-// a window that is not mapped (the capture's).
-void keepWindowWithin(sf::WindowHandle window, unsigned largestSide);

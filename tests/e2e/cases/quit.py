@@ -1,7 +1,6 @@
 """Escape ends the program with status 0 in every state of the show, and at any moment."""
 import os
 import random
-import signal
 import time
 
 from harness import capture as cap
@@ -68,14 +67,10 @@ def escape_in_states(world, rows):
             world.expect(False, "state-%d: the show stopped before '%s'" % (state, moment.name))
             continue
         stopped = time.monotonic()
-        os.kill(run.process.pid, signal.SIGSTOP)
-        try:
-            at = run.clock.now()
+        with run.stopped() as at:
             shot = world.grab(run, moment.name)
             down = time.monotonic()
             world.xserver.key_down("Escape")
-        finally:
-            os.kill(run.process.pid, signal.SIGCONT)
         stood = time.monotonic() - stopped
         status, latency = quit_with_escape(world, run, held_since=down)
         # Checked once the program has ended, so that the key is not held longer meanwhile.

@@ -74,9 +74,8 @@ def long_stop(world):
     _, canvas, _ = answer(world, run, "n")
     run.start_sound_clock()
     grab_moment(world, run, canvas, pictures.MOMENTS["moving rainbow title"], freeze=True, now=True)
-    os.kill(run.process.pid, signal.SIGSTOP)
-    time.sleep(STALL / STALL_SPEED)
-    os.kill(run.process.pid, signal.SIGCONT)
+    with run.stopped():
+        time.sleep(STALL / STALL_SPEED)
     info_after_catch_up(world, run, canvas, "the stop", within=BURST_ALLOWANCE)
     quit_with_escape(world, run)
 

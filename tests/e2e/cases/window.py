@@ -11,7 +11,10 @@ SPEED = 2
 TINY_SIZES = [(1, 1), (1, 600), (800, 1)]
 TINY_HOLD = 0.3         # real seconds at each tiny size
 HUGE_SIDE = 32767       # the largest window X allows
-HUGE_HOLD = 1.5         # real seconds for the show to draw a few frames after the resize
+# The GL takes the window's size once a frame, a moment a single resize seldom hits: 1,000 resizes
+# 1 to 4 ms apart, about 2.7 s in all, land at every point of the show's frames.
+HUGE_PAUSES = [0.001 * (1 + i % 4) for i in range(1000)]
+HUGE_HOLD = 1.5         # real seconds for the show to draw a few frames after the last resize
 
 
 def resize_to(world, window, width, height):
@@ -74,12 +77,13 @@ def kept_prompt_size(world):
 
 def huge_resize(world):
     """Another client resizes the show's window to X's limit of 32767 pixels a side, which software
-    OpenGL cannot draw: the show shrinks it to the screen's size and plays on."""
+    OpenGL cannot draw, again and again: the show shrinks it to the screen's size each time and
+    plays on."""
     run = world.start("huge-resize", speed=SPEED)
     window, _, _ = answer(world, run, "n")
     run.start_sound_clock()
     run.clock.wait(0.6)
-    world.xserver.resize(window, HUGE_SIDE, HUGE_SIDE)
+    world.xserver.resize_again_and_again(window, HUGE_SIDE, HUGE_SIDE, HUGE_PAUSES)
     time.sleep(HUGE_HOLD)
     world.require(run.process.poll() is None,
                   "huge-resize: the program ended (status %s) at %dx%d" % (run.process.poll(), HUGE_SIDE, HUGE_SIDE))

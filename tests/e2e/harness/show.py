@@ -8,9 +8,11 @@ for a while as a browser's launcher does, or no opener at all; the case's X serv
 at all; and optionally libfaketime, which makes every clock
 the program reads (SFML's, the frame limit's sleeps and the mixer's) run several times faster.
 """
+import contextlib
 import os
 import re
 import shlex
+import signal
 import subprocess
 import time
 
@@ -24,6 +26,11 @@ TITLE = "QUOREL 2021 INVITATION"
 WEB_PAGE = "https://quorel.example"
 FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 WINDOW_TIMEOUT = 20.0           # real seconds for a window to appear
+# Under software OpenGL the program holds the X server for an instant each frame; stopped in that
+# instant it would hold it until it goes on, and no screenshot could be taken meanwhile.
+STOP_ATTEMPTS = 20
+SERVER_ANSWER = 0.25            # real seconds an X server that nobody holds takes to answer, at most
+STOP_RETRY_PAUSE = 0.002        # real seconds the program runs on before it is stopped again
 
 # Lines that the libraries under the program write on their own, never the program: the window
 # library on a server without swap control, ALSA and OpenAL Soft when no sound card exists, the
@@ -178,6 +185,25 @@ class Run:
         if kind == "beats":
             return self.clock.at_beats(value)
         return self.clock.main_offset() + value
+
+    @contextlib.contextmanager
+    def stopped(self):
+        """The program stopped (SIGSTOP) for the block, at a moment it does not hold the X
+        server; gives the sound clock's reading at the stop (None before the clock starts)."""
+        for _ in range(STOP_ATTEMPTS):
+            os.kill(self.process.pid, signal.SIGSTOP)
+            at = self.clock.now() if self.clock else None
+            if self.xserver.answers(SERVER_ANSWER):
+                break
+            os.kill(self.process.pid, signal.SIGCONT)
+            time.sleep(STOP_RETRY_PAUSE)
+        else:
+            raise RuntimeError("%s: stopped %d times, the program held the X server each time" %
+                               (self.name, STOP_ATTEMPTS))
+        try:
+            yield at
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
 
     # The end -----------------------------------------------------------------------------
 

@@ -3,7 +3,6 @@ and, as Checks, what it checked. A case fails if any check failed; the figures i
 printed either way, so the test log holds them."""
 import os
 import shutil
-import signal
 
 from checks import Checks
 
@@ -74,12 +73,8 @@ class World(Checks):
             taken_at = run.clock.now() if run.clock else None
             shot = screen.grab(self.xserver, path)
         else:
-            os.kill(run.process.pid, signal.SIGSTOP)
-            try:
-                taken_at = run.clock.now() if run.clock else None
+            with run.stopped() as taken_at:
                 shot = screen.grab(self.xserver, path)
-            finally:
-                os.kill(run.process.pid, signal.SIGCONT)
         shot.show_time = taken_at
         return shot
 
