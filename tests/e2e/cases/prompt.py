@@ -21,7 +21,9 @@ QUITS = [
     ("escape-held-with-n", ["Escape", "n"]),    # the Escape test comes before the answer
 ]
 
-SPEED = 4
+# The answer's moment lasts 0.55 s of the show; in real time, as on a busy machine the harness's
+# screenshot can come later than the 0.14 real seconds it lasts at four times the speed.
+SPEED = 1
 
 
 def expect_prompt_unchanged(world, run, window, rect, label):

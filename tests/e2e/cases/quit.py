@@ -10,15 +10,17 @@ from harness.clock import BPM, HANDOVER
 from .common import answer, prompt_window, quit_with_escape
 
 SPEED = 4
-# The three short states run in real time: at SPEED, state 5 lasts 0.5 real seconds and 6 and 7
-# under 0.4, while on a busy machine the screenshot and the key took up to 0.4.
+# The answer's moment and the three short states run in real time: at SPEED, the answer shows for
+# 0.14 real seconds, state 5 lasts 0.5 and 6 and 7 under 0.4, while on a busy machine the
+# screenshot and the key took up to 0.4 (more beside a show at SPEED, which presents 240 frames a
+# real second and holds the X server for an instant at each under software OpenGL).
 SHORT_STATE_SPEED = 1
 # The raster bars from just after they start, for the most room before the greetings.
 EARLY_RASTER_BARS = pictures.Moment("raster bars", "beats", 51.9, 53.4, pictures.MOMENTS["raster bars"].picture)
 
 # State, answer key, the moment (inside the state) at which Escape goes down, the speed.
 STATES = [
-    (2, "n", pictures.MOMENTS["answer"], SPEED),
+    (2, "n", pictures.MOMENTS["answer"], SHORT_STATE_SPEED),
     (3, "y", pictures.MOMENTS["second refusal row"], SPEED),
     (4, "n", pictures.MOMENTS["moving rainbow title"], SPEED),
     (5, "y", pictures.MOMENTS["hello crawl"], SHORT_STATE_SPEED),
