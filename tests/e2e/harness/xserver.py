@@ -9,6 +9,7 @@ import time
 SCREEN = (1280, 1024)           # pixels of the virtual desktop, the fullscreen mode of the show
 SCREEN_DEPTH = 24
 START_TIMEOUT = 10.0            # seconds for Xvfb to report its display number
+START_ATTEMPTS = 3
 KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame, shorter than key repeat
 GET_INPUT_FOCUS = 43            # the X request asked to see that the server answers; no side effects
 
@@ -20,16 +21,29 @@ class XServer:
         """depth: bits per pixel of the screen; without: names of extensions the server lacks;
         more_screens: (width, height, depth) of screens 1, 2 and on; reset: the server resets
         whenever its last client leaves, as a bare server started by xinit does."""
-        read_end, write_end = os.pipe()
         self.log = open(log_path, "wb")
         disabled = [arg for name in without for arg in ("-extension", name)]
         screens = ["-screen", "0", "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth)]
         for number, size in enumerate(more_screens, 1):
             screens += ["-screen", str(number), "%dx%dx%d" % size]
+        options = screens + ["-nolisten", "tcp"] + ([] if reset else ["-noreset"]) + disabled
+        # Now and then, with other servers starting beside it, Xvfb finds a display number taken
+        # as it claims it and ends without one; it is started again.
+        for _ in range(START_ATTEMPTS):
+            number = self._start(options)
+            if number:
+                break
+        else:
+            self.log.close()
+            raise RuntimeError("Xvfb did not start (see %s)" % log_path)
+        self.display = ":" + number
+
+    def _start(self, options):
+        """Starts Xvfb once; its display number, or None if it did not report one in time."""
+        read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end)] + screens + ["-nolisten", "tcp"]
-            + ([] if reset else ["-noreset"]) + disabled,
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+            ["Xvfb", "-displayfd", str(write_end)] + options, pass_fds=(write_end,),
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + START_TIMEOUT
@@ -37,11 +51,12 @@ class XServer:
             ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
-                self.stop()
-                raise RuntimeError("Xvfb did not start (see %s)" % log_path)
+                self._end_process()
+                os.close(read_end)
+                return None
             number += chunk
         os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        return number.decode().strip()
 
     def env(self):
         """What a client needs to reach this server and no other."""
@@ -88,6 +103,10 @@ class XServer:
         return True
 
     def stop(self):
+        self._end_process()
+        self.log.close()
+
+    def _end_process(self):
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -95,7 +114,6 @@ class XServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        self.log.close()
 
     # Windows -----------------------------------------------------------------------------
 
