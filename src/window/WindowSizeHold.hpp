@@ -18,7 +18,7 @@ struct _XDisplay;
 // A hardware GL keeps its buffers in the graphics driver, which may wait on the compositor inside
 // a drawing call; holding the server there could freeze the desktop, so there the hold only
 // shrinks. A window that is not mapped (the capture's, larger than its screen by choice) is left
-// as it is and not held.
+// as it is, and the hold ends as soon as that is known.
 class WindowSizeHold {
 public:
     // Shrinks the window to its screen's size, and to at most largestSide pixels a side, if
