@@ -190,10 +190,13 @@ class Run:
     def stopped(self):
         """The program stopped (SIGSTOP) for the block, at a moment it does not hold the X
         server; gives the sound clock's reading at the stop (None before the clock starts)."""
-        for _ in range(STOP_ATTEMPTS):
+        for attempt in range(1, STOP_ATTEMPTS + 1):
             os.kill(self.process.pid, signal.SIGSTOP)
             at = self.clock.now() if self.clock else None
             if self.xserver.answers(SERVER_ANSWER):
+                if attempt > 1:
+                    self.world.note("%s: stopped %d times, holding the X server the first %d" %
+                                    (self.name, attempt, attempt - 1))
                 break
             os.kill(self.process.pid, signal.SIGCONT)
             time.sleep(STOP_RETRY_PAUSE)
