@@ -1,6 +1,7 @@
 # The two set-up commands of the README, and the few more the developers use.
-#   make run            install what is missing, build, launch the invitation
-#   make test           install what is missing (test tools too), build, run the whole suite headless
+#   make run            install what the show needs if missing, build, launch the invitation
+#   make test           install what is missing (the capture's and the test tools too), build,
+#                       run the whole suite headless
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -133,7 +134,7 @@ PREVIEW_FOR  := 6.0
 CAPTURE      := $(BUILD)/quorel-capture --headless
 
 pictures:
-	@scripts/install-deps
+	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@$(CAPTURE) --stills docs/pictures --size 800x600 --now $(PICTURES_NOW) --at $(PICTURES_AT)
@@ -153,14 +154,14 @@ NOW   ?=
 OUT   ?= $(BUILD)/quorel-invitation-2160p60.mp4
 
 video:
-	@scripts/install-deps
+	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@$(CAPTURE) --size $(SIZE) --fps $(FPS) --hold $(HOLD) $(if $(SCALE),--scale $(SCALE)) \
 	    $(if $(NOW),--now $(NOW)) $(OUT)
 
 bench-capture:
-	@scripts/install-deps
+	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture
