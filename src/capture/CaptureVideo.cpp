@@ -1,6 +1,7 @@
 #include "CaptureVideo.hpp"
 
 #include "FfmpegEncoder.hpp"
+#include "FrameLoop.hpp"
 #include "FrameReader.hpp"
 #include "Failure.hpp"
 #include "OffscreenShow.hpp"
@@ -10,6 +11,7 @@
 #include "StopSignals.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -25,6 +27,47 @@ std::string timelineProblem(const TimelinePlan& plan, std::int64_t handover, std
            "), the information screen at frame " + std::to_string(information) + " (planned " +
            std::to_string(plan.informationFrame) + ")";
 }
+
+// Each frame drawn goes to ffmpeg; the information screen is recorded for holdFrames frames.
+class VideoFrames : public FrameLoop {
+public:
+    VideoFrames(OffscreenShow& recording, FrameReader& reader, Progress& progress, PhaseTimes& times,
+                FfmpegEncoder& ffmpeg, std::int64_t holdFrames)
+        : FrameLoop(recording, reader, progress, times), ffmpeg(ffmpeg), holdFrames(holdFrames)
+    {
+    }
+
+    std::int64_t handover = -1, information = -1;  // the frames that moved the show there
+
+private:
+    bool wants(std::int64_t) override
+    {
+        if (recording.show.scene != stateInfo)
+            return true;
+        if (heldFrames == holdFrames)
+            return false;
+        ++heldFrames;
+        return true;
+    }
+
+    std::optional<int> take(std::int64_t frame) override
+    {
+        if (handover < 0 && recording.show.scene >= stateRefusalWords)  // the main track has started
+            handover = frame;
+        if (information < 0 && recording.show.scene == stateInfo)
+            information = frame;
+        const FramePicture& picture = readBack();
+        const PhaseTimer timer(times.writing);
+        std::string error;
+        if (!ffmpeg.send(picture, error))
+            return stopSignal() != 0 ? stopped() : fail(error);
+        return std::nullopt;
+    }
+
+    FfmpegEncoder& ffmpeg;
+    const std::int64_t holdFrames;
+    std::int64_t heldFrames = 0;
+};
 
 }  // namespace
 
@@ -60,45 +103,10 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
 
     Progress progress(plan.frames, options.fps);
     PhaseTimes times;
-    std::int64_t handover = -1, information = -1;  // the frames that moved the show there
-    std::int64_t heldFrames = 0;
-    std::int64_t frame = 0;
-    for (; frame < plan.frames; ++frame) {  // the recording is as long as its soundtrack
-        if (stopSignal() != 0)
-            return stopped();
-        if (show.scene == stateInfo) {
-            if (heldFrames == holdFrames)
-                break;
-            ++heldFrames;
-        }
-        recording.clock.frame = frame;
-        {
-            const PhaseTimer timer(times.drawing);
-            recording.drawFrame();
-            FrameReader::finishDrawing();
-        }
-        if (handover < 0 && show.scene >= stateRefusalWords)  // the main track has started
-            handover = frame;
-        if (information < 0 && show.scene == stateInfo)
-            information = frame;
-
-        const FramePicture* picture;
-        {
-            const PhaseTimer timer(times.readback);
-            picture = &reader.read();
-        }
-        {
-            const PhaseTimer timer(times.writing);
-            if (!ffmpeg.send(*picture, error))
-                return stopSignal() != 0 ? stopped() : fail(error);
-        }
-        {
-            const PhaseTimer timer(times.drawing);
-            recording.endFrame();
-        }
-        progress.frameDone(frame + 1);
-    }
-    const std::string problem = timelineProblem(plan, handover, information);
+    VideoFrames frames(recording, reader, progress, times, ffmpeg, holdFrames);
+    if (const std::optional<int> status = frames.run(plan.frames))  // as long as its soundtrack
+        return *status;
+    const std::string problem = timelineProblem(plan, frames.handover, frames.information);
     if (!problem.empty())
         return fail(problem);
 
@@ -111,6 +119,6 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
         return stopped();
     if (!video.publish(error))
         return fail(error);
-    progress.finish(options.output, frame, times, "waiting on ffmpeg", ffmpeg.processorSeconds);
+    progress.finish(options.output, frames.framesDrawn(), times, "waiting on ffmpeg", ffmpeg.processorSeconds);
     return 0;
 }
