@@ -10,10 +10,30 @@
 #include "Soundtrack.hpp"
 #include "StopSignals.hpp"
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
-#include <system_error>
+
+std::string existingOutputProblem(const CaptureOptions& options)
+{
+    struct stat existing {};
+    if (lstat(options.output.c_str(), &existing) != 0)
+        return "";
+    if (S_ISDIR(existing.st_mode))
+        return "cannot write " + options.output + ": it is a directory";
+    if (!options.force)
+        return options.output + " exists; --force replaces it";
+    // Write bits, not access(): the capture run as root may write anything, and still leaves a
+    // file that its owner made read-only alone.
+    const bool readOnly = stat(options.output.c_str(), &existing) == 0 &&
+                          ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                           access(options.output.c_str(), W_OK) != 0);
+    if (readOnly)
+        return options.output + " is read-only; it is not replaced, even with --force";
+    return "";
+}
 
 namespace {
 
@@ -73,9 +93,6 @@ private:
 
 int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
 {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(options.output, ignored))
-        return fail("cannot write " + options.output + ": it is a directory");
     std::string error;
     ScratchFile video, sound;
     if (!video.create(options.output, ".partial", error) || !sound.create(options.output, ".sound", error))
@@ -117,7 +134,7 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
     }
     if (stopSignal() != 0)
         return stopped();
-    if (!video.publish(error))
+    if (!video.publish(error, options.force ? ScratchFile::Replace::always : ScratchFile::Replace::never))
         return fail(error);
     progress.finish(options.output, frames.framesDrawn(), times, "waiting on ffmpeg", ffmpeg.processorSeconds);
     return 0;

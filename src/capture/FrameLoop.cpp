@@ -3,7 +3,8 @@
 #include "Failure.hpp"
 #include "StopSignals.hpp"
 
-FrameLoop::FrameLoop(OffscreenShow& recording, FrameReader& reader, Progress& progress, PhaseTimes& times)
+FrameLoop::FrameLoop(OffscreenShow& recording, FrameReader& reader, Progress& progress,
+                     PhaseTimes& times)
     : recording(recording), times(times), reader(reader), progress(progress)
 {
 }
