@@ -1,13 +1,13 @@
 // Renders one subtune of the soundtrack's PSID file into a FLAC track, through the reSIDfp
 // emulation of libsidplayfp.
-// usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]
+// usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]
 //
 // FRAMES is the exact length in sample frames at 44,100 Hz; the chip's mono output goes to
 // both channels. --voice N (1-3) keeps one voice and mutes the other two in the emulator, for
 // measuring a voice alone. The FLAC carries the tune's title, its makers and its licence.
 //
 // Render each track in a process of its own: the emulator's dither runs on from one render to
-// the next inside a process. Prints the length, peak and loudness it wrote; refuses (and
+// the next inside a process. With --verbose prints the length, peak and loudness it wrote; refuses (and
 // writes nothing) when the tune cannot be played or would peak above -1 dBFS.
 #include "FileOutput.hpp"
 #include "FlacWriter.hpp"
@@ -39,7 +39,7 @@ constexpr const char* licence    = "CC-BY-4.0";
 // The year of the copyright notice in LICENSE, which the release checks hold every notice to;
 // the tune's DATE is the year its header says it was released for the party.
 constexpr const char* copyrightYear = "2026";
-constexpr const char* usage      = "usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]\n";
+constexpr const char* usage      = "usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]\n";
 
 double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
 
@@ -54,6 +54,12 @@ bool wholeNumber(const char* text, long low, long high, long& value)
 
 int main(int argc, char** argv)
 {
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
+    if (verbose) {
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << usage << "Renders a subtune of the soundtrack's PSID file into a FLAC track (reSIDfp, PAL).\n";
         return 0;
@@ -111,7 +117,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered in %.2f s\n", argv[4], subtune,
+    if (verbose)
+        std::printf("%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered in %.2f s\n", argv[4], subtune,
                 solo ? (", voice " + std::to_string(voice) + " alone").c_str() : "", frames, peakDb, rmsDb, seconds);
     return 0;
 }

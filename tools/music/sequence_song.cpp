@@ -1,5 +1,5 @@
 // Turns a song text into the register stream the replay routine plays.
-// usage: quorel-sequence SONG OUTPUT.regs
+// usage: quorel-sequence [--verbose] SONG OUTPUT.regs
 //
 // Prints the tick rate, the number of ticks and the stream's size. Refuses (and writes
 // nothing) when the song cannot be read.
@@ -14,13 +14,19 @@
 
 int main(int argc, char** argv)
 {
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
+    if (verbose) {
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: quorel-sequence SONG OUTPUT.regs\n"
+        std::cout << "usage: quorel-sequence [--verbose] SONG OUTPUT.regs\n"
                      "Turns a song text into the register stream of the soundtrack's replay routine.\n";
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: quorel-sequence SONG OUTPUT.regs\n";
+        std::cerr << "usage: quorel-sequence [--verbose] SONG OUTPUT.regs\n";
         return 2;
     }
     music::Song song;
@@ -37,7 +43,8 @@ int main(int argc, char** argv)
         std::cerr << argv[2] << ": " << error << "\n";
         return 1;
     }
-    std::printf("%s: %zu ticks of %d cycles (%.3f Hz), %zu bytes\n", argv[2], frames.ticks.size(), frames.timerCycles,
+    if (verbose)
+        std::printf("%s: %zu ticks of %d cycles (%.3f Hz), %zu bytes\n", argv[2], frames.ticks.size(), frames.timerCycles,
                 music::palCpuClock / frames.timerCycles, stream.size());
     return 0;
 }
