@@ -14,7 +14,10 @@
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
 #   make pictures       render the README's pictures and its animated preview into docs/pictures/
 #   make video          record the show for upload: build/quorel-invitation-2160p60.mp4, 3840x2160
-#                       exact; SIZE=, FPS=, HOLD=, NOW=, SCALE= and OUT= change it
+#                       exact, High 4:4:4, and build/quorel-invitation-1080p60.mp4, High 4:2:0,
+#                       which every player takes; SIZE=, FPS=, HOLD=, NOW=, SCALE=, OUT= and
+#                       PLAYABLE= change them
+#   make test-video     make video, then play its 1080p file in headless Firefox and Chromium
 #   make bench-capture  time the capture: .mkv and .mp4 at 1920x1080, .mp4 at 3840x2160 exact
 
 BUILD      ?= build
@@ -39,7 +42,7 @@ WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
 .PHONY: run test assets bench test-sanitize package package-trixie test-release windows test-windows \
-  test-windows-reproducible pictures video bench-capture
+  test-windows-reproducible pictures video test-video bench-capture
 
 run:
 	@scripts/install-deps
@@ -122,12 +125,16 @@ test-windows-reproducible: windows
 	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
 
+# The countdown as it ran on the day before the event: the show's own moment of the event (its
+# Unix time in src/Invitation.cpp) less a day, for the capture's --now. The information screen
+# then reads "that's in 86360 seconds!" at 40 s of show. Read once, here.
+EVENT_UNIX_TIME = $(shell sed -n 's/.*eventTime(\([0-9][0-9]*\)).*/\1/p' src/Invitation.cpp)
+DAY_BEFORE      = $(if $(EVENT_UNIX_TIME),$(shell date -u -d @$$(($(EVENT_UNIX_TIME) - 86400)) +%Y-%m-%dT%H:%M:%SZ),$(error \
+  cannot read the event's Unix time from src/Invitation.cpp))
+
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
 # screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
-# bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays). The
-# countdown starts a day before the event, so the information screen reads "that's in 86360
-# seconds!" at 40 s of show.
-PICTURES_NOW := 2021-08-13T15:00:00+02:00
+# bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays).
 PICTURES_AT  := prompt,word-reveal=0.50,refusal=5.90,event-title=31.00,hello=33.70,raster-bars=34.80,greetings=36.00,info=40.00
 PREVIEW_FROM := 29.6
 PREVIEW_FOR  := 6.0
@@ -137,28 +144,40 @@ pictures:
 	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@$(CAPTURE) --stills docs/pictures --size 800x600 --now $(PICTURES_NOW) --at $(PICTURES_AT)
-	@$(CAPTURE) --size 800x600 --hold 0 --now $(PICTURES_NOW) $(BUILD)/preview.mkv
+	@$(CAPTURE) --stills docs/pictures --size 800x600 --now $(DAY_BEFORE) --at $(PICTURES_AT)
+	@$(CAPTURE) --force --size 800x600 --hold 0 --now $(DAY_BEFORE) $(BUILD)/preview.mkv
 	@ffmpeg -v error -y -ss $(PREVIEW_FROM) -t $(PREVIEW_FOR) -i $(BUILD)/preview.mkv -an -vf \
 	    "fps=25,split[a][b];[a]palettegen=stats_mode=full:reserve_transparent=0[p];[b][p]paletteuse=dither=none" \
 	    -loop 0 -f gif $(BUILD)/preview.gif
 	@mv $(BUILD)/preview.gif docs/pictures/preview.gif && rm $(BUILD)/preview.mkv
 	@echo "docs/pictures/preview.gif: $$(du -k docs/pictures/preview.gif | cut -f1) KB"
 
-# For upload: 3840x2160, every canvas pixel 3x3 (the sharpest a video site keeps of pixel art).
-SIZE  ?= 3840x2160
-FPS   ?= 60
-HOLD  ?= 5
-SCALE ?=
-NOW   ?=
-OUT   ?= $(BUILD)/quorel-invitation-2160p60.mp4
+# For upload: 3840x2160, every canvas pixel 3x3 (the sharpest a video site keeps of pixel art),
+# H.264 High 4:4:4. Beside it, for people who download and play it (Firefox, phones, hardware
+# decoders take no 4:4:4): the same frames and the same sound made into 1920x1080 H.264 High
+# 4:2:0 (level 4.2, which every player of the last decade takes), from the master itself.
+# Both are remade each time (--force, ffmpeg -y); NOW= defaults to a day before the event.
+SIZE     ?= 3840x2160
+FPS      ?= 60
+HOLD     ?= 5
+SCALE    ?=
+NOW      ?= $(DAY_BEFORE)
+OUT      ?= $(BUILD)/quorel-invitation-2160p60.mp4
+PLAYABLE ?= $(BUILD)/quorel-invitation-1080p60.mp4
 
 video:
 	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@$(CAPTURE) --size $(SIZE) --fps $(FPS) --hold $(HOLD) $(if $(SCALE),--scale $(SCALE)) \
-	    $(if $(NOW),--now $(NOW)) $(OUT)
+	@$(CAPTURE) --force --size $(SIZE) --fps $(FPS) --hold $(HOLD) $(if $(SCALE),--scale $(SCALE)) \
+	    --now $(NOW) $(OUT)
+	@scripts/playable-video $(OUT) $(PLAYABLE)
+
+# The playable file played in headless Firefox and Chromium: at chosen show times each browser's
+# picture, drawn from its <video> onto a canvas, must be the frame ffmpeg decodes there.
+test-video: video
+	@scripts/install-deps --capture --browsers
+	@/usr/bin/python3 tests/video/check_browsers.py --video $(PLAYABLE) --work $(BUILD)/test-video
 
 bench-capture:
 	@scripts/install-deps --capture
