@@ -21,7 +21,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, HERE)
 
-from clean_roots import MIRROR, make_root, mounted_under, remove_root, say  # noqa: E402
+from clean_roots import MIRROR, make_root, mounted_under, remove_root  # noqa: E402
 from checks import Checks, Unfinished  # noqa: E402
 from harness.xserver import KEY_HOLD, XServer  # noqa: E402
 
@@ -31,6 +31,10 @@ REPOSITORY = "/srv/quorel-invitation.git"   # inside the root: a bare clone of t
 WINDOW_TITLE = "QUOREL 2021 INVITATION"
 PROMPT_TIMEOUT = 1800.0                     # seconds for make run to install, build and show the prompt
 EXIT_TIMEOUT = 10.0                         # seconds for the show to end after Escape
+
+
+def say(message):
+    print("first-steps: " + message, flush=True)
 
 
 def readme_commands():
@@ -108,27 +112,35 @@ def steps(checks, args, root):
             words = command.split()
             if words[:2] == ["make", "test"] and args.through == "run":
                 break
+            before = root_size(root)
             started = time.monotonic()
             line = as_run(command)
             # The commands run one shell each; the folder that `cd` names stays for the rest.
             script = "cd /root; [ ! -f /root/.folder ] || cd \"$(cat /root/.folder)\"; %s; pwd > /root/.folder" % line
             if words[:2] == ["make", "run"]:
-                prompt = run_make_run(checks, root, args.cpus, script, xserver)
-                say("%s: the prompt after %.1f s (%d min %02d s)" % (command, prompt, prompt // 60, prompt % 60))
-                continue
-            status = in_root(root, args.cpus, script, xserver.display).wait()
-            seconds = time.monotonic() - started
-            checks.require(status == 0, "%s: status %d after %.1f s" % (command, status, seconds))
-            say("%s: %.1f s (%d min %02d s)" % (command, seconds, seconds // 60, seconds % 60))
+                seconds = run_make_run(checks, root, args.cpus, script, xserver)
+                what = "the prompt after"
+            else:
+                status = in_root(root, args.cpus, script, xserver.display).wait()
+                seconds = time.monotonic() - started
+                checks.require(status == 0, "%s: status %d after %.1f s" % (command, status, seconds))
+                what = "done in"
+            after = root_size(root)
+            say("%s: %s %.1f s (%d min %02d s); %d packages installed, the root %d MB larger" % (
+                command, what, seconds, seconds // 60, seconds % 60, after[0] - before[0], after[1] - before[1]))
     finally:
         xserver.stop()
-    packages = subprocess.run(["chroot", root, "dpkg-query", "-W", "-f=${Package}\\n"],
-                              stdout=subprocess.PIPE, text=True).stdout.split()
-    say("the root now holds %d packages, %d MB in /usr" % (len(packages), du_megabytes(os.path.join(root, "usr"))))
+
+
+def root_size(root):
+    """(packages installed, megabytes used) of the root."""
+    packages = subprocess.run(["chroot", root, "dpkg-query", "-W", "-f=${db:Status-Status}\\n"],
+                              stdout=subprocess.PIPE, text=True).stdout.split().count("installed")
+    return packages, du_megabytes(root)
 
 
 def du_megabytes(path):
-    out = subprocess.run(["du", "-sm", path], stdout=subprocess.PIPE, text=True).stdout
+    out = subprocess.run(["du", "-smx", path], stdout=subprocess.PIPE, text=True).stdout
     return int(out.split()[0])
 
 
