@@ -7,8 +7,9 @@
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make package        the Debian packages and the portable archive, in build/
 #   make package-trixie the Debian 13 packages, built in a trixie root (build-trixie/, as root)
-#   make test-release   the release's slow checks: two whole builds compared, and every package
-#                       on fresh Debian 12 and 13 roots (root, network, several minutes)
+#   make test-release   the release's slow checks: two whole builds compared, every package on
+#                       fresh Debian 12 and 13 roots, the README's first commands on a bare root
+#                       (root, network, several minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
@@ -87,7 +88,7 @@ package-trixie:
 
 # Makes every package afresh (Debian 12 and 13), builds and packs twice more in fresh folders
 # and compares the files, then plays the show from each package on a debootstrap'd root of its
-# own suite.
+# own suite, and runs the README's Set-up commands on a bare Debian 12 root up to the prompt.
 test-release:
 	@scripts/install-deps --release
 	@$(call CONFIGURE,$(BUILD))
@@ -97,6 +98,7 @@ test-release:
 	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
+	@/usr/bin/python3 tests/release/first_steps.py --work $(BUILD)/first-steps
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 # The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.

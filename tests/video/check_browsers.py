@@ -48,8 +48,9 @@ function once(target, name) {
 }
 // One <video> for each time, seeked once: a headless Chromium draws the first frame it seeks to
 // and keeps drawing that one after later seeks of the same element. The frame is taken once it
-// is shown (the frame callback), or a second after "seeked" where no callback comes (a headless
-// Chromium composites nothing).
+// is shown (the frame callback), or three seconds after "seeked" where no callback comes (a
+// headless Chromium composites nothing): enough, on a busy machine, to decode the one second
+// back to the last key frame of the playable file.
 async function frameAt(time) {
   const video = document.createElement("video");
   video.muted = true;
@@ -60,7 +61,7 @@ async function frameAt(time) {
   await Promise.race([once(video, "loadeddata"), failed]);
   const shown = new Promise(done => {
     if (video.requestVideoFrameCallback) video.requestVideoFrameCallback(() => done());
-    once(video, "seeked").then(() => setTimeout(done, 1000));
+    once(video, "seeked").then(() => setTimeout(done, 3000));
   });
   video.currentTime = time;
   await Promise.race([Promise.all([once(video, "seeked"), shown]), failed]);
@@ -153,7 +154,9 @@ def play(checks, name, command, url, work):
     """The frames one browser drew, as {time: blocks}, or None when it played none."""
     Results.received = None
     Results.arrived.clear()
-    profile = tempfile.mkdtemp(prefix=name + "-", dir=work)
+    # In /tmp, not in the work folder: with its profile at a long path deep in a build folder,
+    # Firefox started and never loaded the page.
+    profile = tempfile.mkdtemp(prefix="quorel-" + name + "-")
     log = open(os.path.join(work, name + ".log"), "wb")
     browser = subprocess.Popen(command(url, profile), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                start_new_session=True, env=dict(os.environ, HOME=profile))
