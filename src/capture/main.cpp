@@ -41,13 +41,12 @@ std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateS
     const DisplayCheck* display = &check.emplace(checkDisplay());
     // The frames are read from the window at the screen's depth: on a 15- or 16-bit screen the
     // video would lose colour without a word. A private 24-bit Xvfb draws them whole instead.
-    if (display->problem != DisplayCheck::Problem::cannotOpen && desktopDepth() < fullColourDepth &&
-        !onPrivate) {
-        const std::string shallow = "the X display \"" + display->name + "\" is " +
-                                    std::to_string(desktopDepth()) + "-bit";
+    const unsigned depth = desktopDepth();  // 0 when the check could not tell
+    if (display->problem != DisplayCheck::Problem::cannotOpen && depth > 0 && depth < fullColourDepth && !onPrivate) {
+        const std::string shallow = "the X display \"" + display->name + "\" is " + std::to_string(depth) + "-bit";
         if (ChildProcess::find("Xvfb").empty()) {
-            note(shallow + ": the video will have " + std::to_string(desktopDepth()) +
-                 "-bit colour (with Xvfb installed it would draw on a private 24-bit one)");
+            note(shallow + ": the frames will have " + std::to_string(depth) +
+                 "-bit colour (with Xvfb installed the capture would draw on a private 24-bit one)");
         } else {
             note(shallow + "; drawing on a private 24-bit Xvfb instead, for the video's full colour");
             check.reset();
