@@ -500,7 +500,8 @@ def refused_overwrite(context):
             options, mode, done.returncode, message))
         with open(output, "rb") as f:
             kept = f.read() == b"an earlier file\n"
-        context.expect(kept != replaced, "%s mode %o: the file was %sreplaced" % (options, mode, "" if kept else "not "))
+        context.expect(kept != replaced, "%s mode %o: the file was %sreplaced"
+                       % (options, mode, "not " if kept else ""))
         context.expect(sorted(os.listdir(folder)) == ["show.mkv"], "left behind: %s" % os.listdir(folder))
         os.chmod(output, 0o644)
         os.remove(output)

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""The README's first commands, as a newcomer types them, on a fresh minimal Debian 12 root that
-has nothing but debootstrap's minimal base (no git, no make, no compiler): the commands of the
+"""The README's first commands, as a newcomer types them, on a fresh minimal Debian 12 (or 13)
+root that has nothing but debootstrap's minimal base (no git, no make, no compiler): the commands of the
 README's Set-up block run in turn, as root, on two CPUs, each one timed; `git clone` takes this
 source's last commit in place of the address the README gives. `make run` must reach the
 prompt (its window on an X server of this machine's, whose socket the root shares), where
 Escape ends it with status 0. `make test` runs too with --through test (it takes far longer).
 
-usage: first_steps.py --work DIR [--mirror URL] [--through run|test] [--cpus LIST] [--keep]
+usage: first_steps.py --work DIR [--suite bookworm|trixie] [--mirror URL] [--through run|test]
+                      [--cpus LIST] [--keep]
 Needs root (debootstrap, chroot, mounts) and the Debian archive on the network.
 """
 import argparse
@@ -25,7 +26,6 @@ from clean_roots import MIRROR, make_root, mounted_under, remove_root  # noqa: E
 from checks import Checks, Unfinished  # noqa: E402
 from harness.xserver import KEY_HOLD, XServer  # noqa: E402
 
-SUITE = "bookworm"
 INSIDE_MARK = "QUOREL_FIRST_STEPS_INSIDE"
 REPOSITORY = "/srv/quorel-invitation.git"   # inside the root: a bare clone of this source
 WINDOW_TITLE = "QUOREL 2021 INVITATION"
@@ -96,8 +96,8 @@ def steps(checks, args, root):
     say("the README's Set-up commands: " + "; ".join(commands))
     names = [command.split()[:2] for command in commands]
     checks.require(["make", "run"] in names, "the README's Set-up block has no make run")
-    seconds = make_root(root, SUITE, args.mirror, include=())
-    say("debootstrap made a minimal %s root in %.1f s" % (SUITE, seconds))
+    seconds = make_root(root, args.suite, args.mirror, include=())
+    say("debootstrap made a minimal %s root in %.1f s" % (args.suite, seconds))
     for tool in ("git", "make", "gcc", "cmake"):
         checks.require(not os.path.exists(os.path.join(root, "usr", "bin", tool)),
                        "the fresh root already has %s" % tool)
@@ -161,6 +161,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--work", required=True)
     parser.add_argument("--mirror", default=MIRROR)
+    parser.add_argument("--suite", choices=("bookworm", "trixie"), default="bookworm",
+                        help="the Debian suite of the root: bookworm (12, the default) or trixie (13)")
     parser.add_argument("--through", choices=("run", "test"), default="run",
                         help="the last README command to run (make test takes far longer)")
     parser.add_argument("--cpus", default="0,1", help="the CPUs the commands may use (taskset's list)")
@@ -173,7 +175,8 @@ def main():
     if os.environ.get(INSIDE_MARK) == "1":
         return inside(args)
     # The root's mounts live in a mount namespace of its own and vanish with it.
-    command = ["unshare", "--mount", "--propagation", "private", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    command = ["unshare", "--mount", "--propagation", "private", sys.executable, os.path.abspath(__file__)]
+    command += sys.argv[1:]
     return subprocess.call(command, env=dict(os.environ, **{INSIDE_MARK: "1"}))
 
 
