@@ -88,7 +88,7 @@ package-trixie:
 
 # Makes every package afresh (Debian 12 and 13), builds and packs twice more in fresh folders
 # and compares the files, then plays the show from each package on a debootstrap'd root of its
-# own suite, and runs the README's Set-up commands on a bare Debian 12 root up to the prompt.
+# own suite, and runs the README's Set-up commands on bare Debian 12 and 13 roots up to the prompt.
 test-release:
 	@scripts/install-deps --release
 	@$(call CONFIGURE,$(BUILD))
@@ -99,6 +99,7 @@ test-release:
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
 	@/usr/bin/python3 tests/release/first_steps.py --work $(BUILD)/first-steps
+	@/usr/bin/python3 tests/release/first_steps.py --work $(BUILD)/first-steps-trixie --suite trixie
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 # The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.
