@@ -119,6 +119,24 @@ TEST_P(FontAtShowSize, NoGlyphLeavesItsLine)
     EXPECT_LE(underline + thickness / 2, lineBottom);
 }
 
+// The hello line leaves out the letters whose cells lie a character size or more off the canvas:
+// no glyph, with the pixel the window library pads its quad by, may reach that far sideways.
+TEST_P(FontAtShowSize, NoGlyphReachesACharacterSizeBeyondItsAdvance)
+{
+    const ShowSize facts = GetParam();
+    const float reach = static_cast<float>(facts.size);
+    constexpr float quadPadding = 1.0f;
+    std::string outside;
+    for (sf::Uint32 c : coveredCodePoints()) {
+        const sf::FloatRect bounds = font.getGlyph(c, facts.size, false).bounds;
+        const float left = bounds.left - quadPadding;
+        const float right = bounds.left + bounds.width + quadPadding;
+        if (left <= -reach || right >= facts.advance + reach)
+            outside += hex(c) + " [" + std::to_string(left) + ", " + std::to_string(right) + "] ";
+    }
+    EXPECT_EQ(outside, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(ShowSizes, FontAtShowSize, ::testing::ValuesIn(showSizes),
                          [](const ::testing::TestParamInfo<ShowSize>& info) {
                              return "Size" + std::to_string(info.param.size);
