@@ -43,6 +43,12 @@ void parkedFrame(benchmark::State& state, std::int32_t drawn, double beats)
         state.SkipWithError("the frame left its state");
 }
 
+// The floor: a frame that draws nothing, only cleared and presented.
+void emptyFrame(benchmark::State& state)
+{
+    parkedFrame(state, stateStopped, frameBeats);
+}
+
 void heaviestFrame(benchmark::State& state)
 {
     parkedFrame(state, stateRasterBars, frameBeats);
@@ -74,6 +80,7 @@ void informationFrame(benchmark::State& state)
         ->Repetitions(5)                                                                           \
         ->ReportAggregatesOnly(true)
 
+FRAME_BENCHMARK(emptyFrame);
 FRAME_BENCHMARK(helloCrawlFrame);
 FRAME_BENCHMARK(heaviestFrame);
 FRAME_BENCHMARK(greetingsFrame);

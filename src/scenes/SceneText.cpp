@@ -1,6 +1,48 @@
 #include "scenes/SceneText.hpp"
 
 #include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/Graphics/View.hpp>
+
+#include <cmath>
+
+namespace {
+
+bool whole(float x)
+{
+    return std::floor(x) == x;
+}
+
+// True when the target shows the canvas one pixel per unit from a whole corner and the text
+// stands at a whole position: the font's metrics are whole at every size the show draws (the
+// font's tests check it), so each glyph's quad then covers whole pixels and each pixel centre
+// falls on a texel centre.
+bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text)
+{
+    const sf::View& view = target.getView();
+    const sf::IntRect viewport = target.getViewport(view);
+    const sf::Vector2f corner = view.getCenter() - view.getSize() / 2.0f;
+    const sf::Vector2f position = text.getPosition();
+    return view.getRotation() == 0.0f && static_cast<float>(viewport.width) == view.getSize().x &&
+           static_cast<float>(viewport.height) == view.getSize().y && whole(corner.x) &&
+           whole(corner.y) && whole(position.x) && whole(position.y) && text.getRotation() == 0.0f &&
+           text.getScale() == sf::Vector2f(1.0f, 1.0f) && text.getOrigin() == sf::Vector2f();
+}
+
+}  // namespace
+
+// Where each pixel centre falls on a texel centre, filtering gives the texel itself, as the
+// nearest texel does, and software OpenGL shades the nearest texel at a fraction of the cost:
+// the page is set for each draw, and setSmooth does nothing while it stays the same. The font
+// owns its pages as mutable objects and hands them out const only.
+void drawText(sf::RenderTarget& target, const sf::Text& text)
+{
+    if (const sf::Font* font = text.getFont()) {
+        sf::Texture& page = const_cast<sf::Texture&>(font->getTexture(text.getCharacterSize()));
+        page.setSmooth(!onWholePixels(target, text));
+    }
+    target.draw(text, sf::RenderStates::Default);
+}
 
 sf::Text sceneText(const sf::Font& font, unsigned characterSize)
 {
@@ -14,11 +56,25 @@ void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf
 {
     text.setPosition(x, y);
     text.setString(string);
-    target.draw(text, sf::RenderStates::Default);
+    drawText(target, text);
 }
 
 void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& character, float x0,
                 float pitch, std::size_t cell, float y)
 {
     drawAt(target, text, x0 + pitch * static_cast<float>(cell), y, character);
+}
+
+void KeptText::drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize,
+                      float x, float y, const sf::String& string)
+{
+    if (layouts == 0 || text.getFont() != &font || text.getCharacterSize() != characterSize ||
+        text.getString() != string) {
+        text.setFont(font);
+        text.setCharacterSize(characterSize);
+        text.setString(string);
+        ++layouts;
+    }
+    text.setPosition(x, y);
+    drawText(target, text);
 }

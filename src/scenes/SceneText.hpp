@@ -10,9 +10,14 @@
 #include <SFML/System/String.hpp>
 
 #include <cstddef>
+#include <string>
 
 // A fresh text of this character size in this font, built every frame by the scene that draws it.
 sf::Text sceneText(const sf::Font& font, unsigned characterSize);
+
+// Draws a text of the show, with its font's page sampled at the nearest texel where every glyph
+// lands on whole pixels, and filtered elsewhere.
+void drawText(sf::RenderTarget& target, const sf::Text& text);
 
 // Draws a whole string with its first line's top left at (x, y) on the canvas.
 void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string);
@@ -22,3 +27,15 @@ void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf
 // is its own code point.
 void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& character, float x0,
                 float pitch, std::size_t cell, float y);
+
+// A text kept from frame to frame: laid out once, and again only when its string, font or size
+// changes; a new place only moves it.
+struct KeptText {
+    // Draws the string with its first line's top left at (x, y) on the canvas, in this font and
+    // character size.
+    void drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize, float x,
+                float y, const sf::String& string);
+
+    sf::Text text;
+    unsigned layouts = 0;  // how often the text was laid out anew
+};
