@@ -23,14 +23,15 @@ constexpr double lettersPerHueRadian = 10.0;  // letters per radian of the rainb
 constexpr double lettersPerWaveRadian = 5.0;  // letters per radian of the wave
 constexpr unsigned textSize = 20;
 constexpr float letterPitch = 20.0f;          // canvas units between letters
-constexpr float letterReach = 20.0f;          // canvas units a glyph of this size reaches past its cell
+constexpr float letterReach = 20.0f;          // canvas units a glyph reaches past its cell, at most
 constexpr double waveY = 500.0;               // canvas y of the wave's middle
 constexpr double waveHeight = 35.0;           // canvas units either side of it
 
 // Whether any of a letter in the cell at x can show: one wholly off the canvas would be clipped.
 bool onCanvas(float x)
 {
-    return x + letterPitch + letterReach > 0.0f && x - letterReach < static_cast<float>(canvasWidth);
+    return x + letterPitch + letterReach > 0.0f &&
+           x - letterReach < static_cast<float>(canvasWidth);
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text)
     const sf::Vector2f position = text.getPosition();
     return view.getRotation() == 0.0f && static_cast<float>(viewport.width) == view.getSize().x &&
            static_cast<float>(viewport.height) == view.getSize().y && whole(corner.x) &&
-           whole(corner.y) && whole(position.x) && whole(position.y) && text.getRotation() == 0.0f &&
-           text.getScale() == sf::Vector2f(1.0f, 1.0f) && text.getOrigin() == sf::Vector2f();
+           whole(corner.y) && whole(position.x) && whole(position.y) &&
+           text.getRotation() == 0.0f && text.getScale() == sf::Vector2f(1.0f, 1.0f) &&
+           text.getOrigin() == sf::Vector2f();
 }
 
 }  // namespace
