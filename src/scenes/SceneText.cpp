@@ -36,12 +36,18 @@ bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text)
 // nearest texel does, and software OpenGL shades the nearest texel at a fraction of the cost:
 // the page is set for each draw, and setSmooth does nothing while it stays the same. The font
 // owns its pages as mutable objects and hands them out const only.
-void drawText(sf::RenderTarget& target, const sf::Text& text)
+// The page of a text's font at its size, set to be sampled at the nearest texel or filtered.
+void samplePage(const sf::Text& text, bool nearest)
 {
     if (const sf::Font* font = text.getFont()) {
         sf::Texture& page = const_cast<sf::Texture&>(font->getTexture(text.getCharacterSize()));
-        page.setSmooth(!onWholePixels(target, text));
+        page.setSmooth(!nearest);
     }
+}
+
+void drawText(sf::RenderTarget& target, const sf::Text& text)
+{
+    samplePage(text, onWholePixels(target, text));
     target.draw(text, sf::RenderStates::Default);
 }
 
@@ -74,8 +80,63 @@ void KeptText::drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned c
         text.setFont(font);
         text.setCharacterSize(characterSize);
         text.setString(string);
+        layOutInk();
         ++layouts;
     }
     text.setPosition(x, y);
-    drawText(target, text);
+    if (!onWholePixels(target, text)) {
+        drawText(target, text);
+        return;
+    }
+    samplePage(text, true);
+    sf::RenderStates states(text.getTransform());
+    states.texture = &font.getTexture(characterSize);
+    target.draw(ink.data(), ink.size(), sf::Triangles, states);
+}
+
+// As the library lays out a regular text without outline, at letter and line spacing 1.
+void KeptText::layOutInk()
+{
+    ink.clear();
+    const sf::Font& font = *text.getFont();
+    const unsigned size = text.getCharacterSize();
+    const sf::String& string = text.getString();
+    const float space = font.getGlyph(U' ', size, false).advance;
+    const float lineSpacing = font.getLineSpacing(size);
+    const sf::Color colour = text.getFillColor();
+    float x = 0.0f;
+    float y = static_cast<float>(size);
+    sf::Uint32 previous = 0;
+    for (std::size_t i = 0; i < string.getSize(); ++i) {
+        const sf::Uint32 c = string[i];
+        if (c == U'\r')  // skipped, as the library does
+            continue;
+        x += font.getKerning(previous, c, size);
+        previous = c;
+        if (c == U' ' || c == U'\t' || c == U'\n') {
+            if (c == U' ')
+                x += space;
+            else if (c == U'\t')
+                x += space * 4.0f;
+            else {
+                y += lineSpacing;
+                x = 0.0f;
+            }
+            continue;
+        }
+        const sf::Glyph& glyph = font.getGlyph(c, size, false);
+        const float left = x + glyph.bounds.left, top = y + glyph.bounds.top;
+        const float right = left + glyph.bounds.width, bottom = top + glyph.bounds.height;
+        const sf::IntRect& r = glyph.textureRect;
+        const float u1 = static_cast<float>(r.left), v1 = static_cast<float>(r.top);
+        const float u2 = static_cast<float>(r.left + r.width),
+                    v2 = static_cast<float>(r.top + r.height);
+        ink.push_back({{left, top}, colour, {u1, v1}});
+        ink.push_back({{right, top}, colour, {u2, v1}});
+        ink.push_back({{left, bottom}, colour, {u1, v2}});
+        ink.push_back({{left, bottom}, colour, {u1, v2}});
+        ink.push_back({{right, top}, colour, {u2, v1}});
+        ink.push_back({{right, bottom}, colour, {u2, v2}});
+        x += glyph.advance;
+    }
 }

@@ -7,10 +7,12 @@
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/Vertex.hpp>
 #include <SFML/System/String.hpp>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A fresh text of this character size in this font, built every frame by the scene that draws it.
 sf::Text sceneText(const sf::Font& font, unsigned characterSize);
@@ -38,4 +40,12 @@ struct KeptText {
 
     sf::Text text;
     unsigned layouts = 0;  // how often the text was laid out anew
+
+private:
+    // The glyphs' quads without the library's ring of padding around each, for draws sampled at
+    // the nearest texel: the ring samples only transparent texels there, which blend to nothing,
+    // and software OpenGL shades fewer pixels. In the text's fill colour (the default
+    // white) at the time of the layout.
+    void layOutInk();
+    std::vector<sf::Vertex> ink;
 };
