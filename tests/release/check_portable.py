@@ -96,7 +96,23 @@ def check_text_files(checks, folder, names):
     checks.expect(len(lines) <= DIZ_LINES, "file_id.diz has %d lines, more than %d" % (len(lines), DIZ_LINES))
     wide = [n for n, line in enumerate(lines, 1) if len(line) > DIZ_COLUMNS]
     checks.expect(not wide, "file_id.diz is wider than %d columns on lines %s" % (DIZ_COLUMNS, wide))
+    check_glibc_floor(checks, text, diz.decode("ascii", errors="replace"))
     return text
+
+
+def check_glibc_floor(checks, nfo_text, diz):
+    """One glibc floor everywhere: the one the .nfo states as measured, in file_id.diz and in
+    the README's word on the archive."""
+    measured = re.search(r"glibc\s+(\d+\.\d+)\s+or\s+newer", nfo_text)
+    if not checks.expect(measured, "the .nfo states no glibc it needs"):
+        return
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    stated = {"file_id.diz": re.findall(r"glibc (\d+\.\d+) and up", diz),
+              "README.md": re.findall(r"glibc (\d+\.\d+) or later", readme)}
+    for name, versions in stated.items():
+        checks.expect(versions == [measured.group(1)], "%s names glibc %s, the .nfo the measured %s" % (
+            name, ", ".join(versions) or "nowhere", measured.group(1)))
 
 
 def licence_map():
