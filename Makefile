@@ -27,7 +27,7 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TRIXIE_BUILD ?= build-trixie
 ARM64_BUILD ?= build-arm64
-DEBIAN_BUILD ?= build-debian
+DSC_BUILD  ?= build-dsc
 JOBS       ?= $(shell nproc)
 # -noreset: without it the server resets when its last client leaves, and a test connecting
 # during the reset finds no display.
@@ -121,7 +121,7 @@ test-release:
 	  --arm64 $(ARM64_BUILD)
 	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
 	@/usr/bin/python3 tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
-	  --work $(DEBIAN_BUILD) --jobs $(JOBS)
+	  --work $(DSC_BUILD) --jobs $(JOBS)
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
 

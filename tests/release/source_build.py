@@ -8,7 +8,7 @@ with its chroot runner on that same root.
 
 usage: source_build.py --dsc FILE --work DIR [--jobs N] [--mirror URL] [--keep]
 
-  DIR/bookworm-buildd.tar   the kept root, made on the first run
+  DIR/bookworm-buildd.tar   the kept root, made on the first run (make test-release: build-dsc/)
   DIR/root                  the fresh root of this run (removed afterwards unless --keep)
   DIR/autopkgtest           autopkgtest's output folder (its log, each test's output)
 
@@ -97,7 +97,7 @@ def build(checks, args, root, log):
     run(["mount", "--rbind", "/dev", os.path.join(root, "dev")])
     name = os.path.basename(args.dsc)
     checks.require(in_root(root, "useradd", "--home-dir", "/build", BUILD_USER) == 0, "useradd failed")
-    run(["chown", "-R", "%s:%s" % (BUILD_USER, BUILD_USER), build_folder],)
+    checks.require(in_root(root, "chown", "-R", "%s:%s" % (BUILD_USER, BUILD_USER), "/build") == 0, "chown failed")
     steps = [
         ((["apt-get", "update", "-q"], None), "apt-get update"),
         ((["dpkg-source", "--extract", "/build/" + name, "/build/tree"], BUILD_USER), "dpkg-source -x"),
