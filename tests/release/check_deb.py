@@ -11,6 +11,7 @@ debian/copyright gives the project's own licence texts; and lintian
 not overridden.
 
 usage: check_deb.py --version UPSTREAM [--suite bookworm|trixie] [--changes FILE] [--jobs N]
+                    [--architecture ARCH]
 --changes checks a build already made (make package, make package-trixie inside its root,
 make package-arm64); without it the packages are built afresh into a scratch folder.
 """
@@ -234,9 +235,13 @@ def lintian(checks, changes):
         result.returncode, result.stdout))
 
 
-def check_build(checks, changes, version, suite):
+def check_build(checks, changes, version, suite, wanted_architecture):
     listed = changes_files(changes)
-    architecture = re.search(r"^Architecture: (?:source )?(\S+)", open(changes).read(), re.M).group(1)
+    with open(changes) as f:
+        architecture = re.search(r"^Architecture: (?:source )?(\S+)", f.read(), re.M).group(1)
+    if wanted_architecture:
+        checks.expect(architecture == wanted_architecture, "%s is a build for %s, not %s" % (
+            os.path.basename(changes), architecture, wanted_architecture))
     folder = os.path.dirname(changes)
     for package in PACKAGES:
         name = "%s_%s_%s.deb" % (package, version, architecture)
@@ -253,6 +258,8 @@ def main():
     parser.add_argument("--suite", choices=sorted(SUFFIX), default="bookworm")
     parser.add_argument("--changes")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--architecture", help="the architecture the packages must be built for "
+                        "(default: the one the .changes names)")
     args = parser.parse_args()
     checks = Checks("debian-package")
     control_facts(checks)
@@ -263,12 +270,12 @@ def main():
                   "the project's %s" % (debian_version, args.version))
     version = debian_version + SUFFIX[args.suite]
     if args.changes:
-        check_build(checks, os.path.abspath(args.changes), version, args.suite)
+        check_build(checks, os.path.abspath(args.changes), version, args.suite, args.architecture)
         return checks.finish()
     with tempfile.TemporaryDirectory(prefix="quorel-debs-") as scratch:
         changes, output = build_packages(scratch, args.suite, args.jobs)
         if checks.expect(changes, "the packages were not built:\n" + output):
-            check_build(checks, changes, version, args.suite)
+            check_build(checks, changes, version, args.suite, args.architecture)
     return checks.finish()
 
 
