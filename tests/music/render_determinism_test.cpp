@@ -1,5 +1,5 @@
 // The committed soundtrack is what the tools make from the song texts: the PSID file rebuilt
-// from the songs (sequencer, assembler, PSID writer) is byte for byte the committed one, and
+// from the songs (packer, assembler, PSID writer) is byte for byte the committed one, and
 // each subtune rendered afresh, in a process of its own, is sample for sample the committed
 // track (the stream info's sample count and PCM MD5).
 #include <FLAC/metadata.h>
@@ -30,9 +30,10 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 TEST(Soundtrack, RebuildsTheCommittedTuneFromTheSongs)
 {
     ASSERT_EQ(run("mkdir -p '" + scratch + "'"), 0);
+    ASSERT_EQ(run(std::string("'") + QUOREL_PACKER + "' --frequencies '" + scratch + "/frequencies.asm'"), 0);
     for (const char* song : {"intro", "music"}) {
-        const std::string command = std::string("'") + QUOREL_SEQUENCER + "' '" + source + "/tools/music/songs/" + song +
-                                    ".song' '" + scratch + "/" + song + ".regs'";
+        const std::string command = std::string("'") + QUOREL_PACKER + "' '" + source + "/tools/music/songs/" + song +
+                                    ".song' " + song + " '" + scratch + "/" + song + ".asm'";
         ASSERT_EQ(run(command), 0) << command;
     }
     const std::string assemble = "cd '" + scratch + "' && '" + QUOREL_ACME + "' --format cbm --outfile quorel.prg '" +

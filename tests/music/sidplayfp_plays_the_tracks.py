@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """Plays the committed tune through Debian's own sidplayfp, a player we did not write, and
 finds the committed tracks in what it plays: after aligning the two, the first seconds of each
-subtune correlate at least 0.99 with the FLAC of that track.
+subtune correlate with the FLAC of that track at least 0.999 when the player starts the tune at
+once, as the renderer does, and at least 0.97 after any other wait; and the song sounds within
+0.2 s of the player's start.
 
 usage: /usr/bin/python3 tests/music/sidplayfp_plays_the_tracks.py [--root DIR]
 sidplayfp takes the chip model and the clock from the file's header and plays with its own
 defaults; it runs with a HOME of its own, so that no user's settings file changes what it
 plays. Left to itself it waits a random number of cycles after power-on before it starts the
-tune, while the renderer waits none; the tune must sound the same whatever the wait. So each
-subtune is played twice, with two waits far from the renderer's and from each other (a part
-of a raster line, and some 4000 cycles), fixed so that the test gives the same figures on
-every run. The alignment searches the first two seconds, where the lead-in ends.
+tune, while the renderer waits none; the tune must sound the same whatever the wait (the
+screen stays on, so the video chip's cycles fall elsewhere in each tick, and the noise
+generator starts elsewhere). So each subtune is played with no wait and with waits from a
+part of a raster line to most of a frame, fixed so that the test gives the same figures on
+every run. The alignment searches the first two seconds.
 """
 import argparse
 import os
@@ -27,8 +30,10 @@ from checks import Checks  # noqa: E402
 SECONDS = 8
 MAX_LAG_S = 2.0
 RATE = 44100
-MIN_CORRELATION = 0.99
-POWER_ON_DELAYS = [37, 4000]  # cycles the player waits after power-on; the renderer waits none
+# Cycles the player waits after power-on, and the least correlation after each: the renderer
+# waits none.
+POWER_ON_DELAYS = {0: 0.999, 37: 0.97, 1000: 0.97, 4000: 0.97, 8191: 0.97, 12345: 0.97, 19000: 0.97}
+FIRST_SOUND_S = 0.2           # from the player's start to the song's first note
 TRACKS = [("assets/intro.flac", 1), ("assets/music.flac", 2)]
 
 
@@ -83,7 +88,7 @@ def main():
         env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
         for track, subtune in TRACKS:
             reference = flac_mono(os.path.join(args.root, track), SECONDS * RATE)
-            for delay in POWER_ON_DELAYS:
+            for delay, least in POWER_ON_DELAYS.items():
                 out = os.path.join(scratch, f"subtune{subtune}-delay{delay}.wav")
                 played = subprocess.run(["sidplayfp", "-q", f"--delay={delay}", f"-o{subtune}", f"-t{SECONDS + 2}",
                                          "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)
@@ -99,7 +104,8 @@ def main():
                 heard = (f"subtune {subtune} after a {delay}-cycle power-on delay against {track}: correlation "
                          f"{correlation:.4f} after {lag / RATE * 1000:.1f} ms")
                 checks.note(f"  {heard}")
-                checks.expect(correlation >= MIN_CORRELATION, f"{heard}; target at least {MIN_CORRELATION}")
+                checks.expect(correlation >= least, f"{heard}; target at least {least}")
+                checks.expect(lag / RATE <= FIRST_SOUND_S, f"{heard}; the song must sound within {FIRST_SOUND_S} s")
     return checks.finish()
 
 

@@ -39,6 +39,9 @@ constexpr const char* licence    = "CC-BY-4.0";
 // The year of the copyright notice in LICENSE, which the release checks hold every notice to;
 // the tune's DATE is the year its header says it was released for the party.
 constexpr const char* copyrightYear = "2026";
+// LICENSE's holders, as its notice names them (the tune's author field joins them as the SID
+// collections do, with an '&' before the last).
+constexpr const char* copyrightHolders = "Tesselmop, Brassfig, Ulvo";
 constexpr const char* usage      = "usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N]\n";
 
 double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
@@ -101,7 +104,7 @@ int main(int argc, char** argv)
         {"ARTIST", render.author},
         {"DATE", year},
         {"TRACKNUMBER", std::to_string(subtune)},
-        {"COPYRIGHT", std::string(copyrightYear) + " " + render.author},
+        {"COPYRIGHT", std::string(copyrightYear) + " " + copyrightHolders},
         {"LICENSE", licence},
         {"COMMENT", std::string("Rendered from the PSID file by libsidplayfp's reSIDfp: PAL, ") +
                         (music::chipModel == music::ChipModel::Mos8580 ? "8580" : "6581") + ", resampled"},
