@@ -3,7 +3,9 @@
 finds the committed tracks in what it plays: after aligning the two, the first seconds of each
 subtune correlate with the FLAC of that track at least 0.999 when the player starts the tune at
 once, as the renderer does, and at least 0.97 after any other wait; and the song sounds within
-0.2 s of the player's start.
+0.2 s of the player's start. And assets/Songlengths.md5, the tune's entry in the form of the
+SID collections' song-length lists, names the file's MD5 and, for each subtune, where its
+sound ends when sidplayfp plays it with no wait (within 0.1 s).
 
 usage: /usr/bin/python3 tests/music/sidplayfp_plays_the_tracks.py [--root DIR]
 sidplayfp takes the chip model and the clock from the file's header and plays with its own
@@ -16,7 +18,9 @@ part of a raster line to most of a frame, fixed so that the test gives the same 
 every run. The alignment searches the first two seconds.
 """
 import argparse
+import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -34,6 +38,11 @@ RATE = 44100
 # waits none.
 POWER_ON_DELAYS = {0: 0.999, 37: 0.97, 1000: 0.97, 4000: 0.97, 8191: 0.97, 12345: 0.97, 19000: 0.97}
 FIRST_SOUND_S = 0.2           # from the player's start to the song's first note
+SONGLENGTHS = "assets/Songlengths.md5"
+LENGTH_TOLERANCE_S = 0.1
+# Still sounding: -60 dBFS in the tracks, which carry the chip's output 3.5 times as loud as
+# sidplayfp plays it.
+SOUND_LEVEL = 33 / 3.5
 TRACKS = [("assets/intro.flac", 1), ("assets/music.flac", 2)]
 
 
@@ -77,6 +86,36 @@ def aligned_correlation(played, track):
     return float(np.dot(a, b) / np.sqrt(np.dot(a, a) * np.dot(b, b))), lag
 
 
+def sound_end(samples):
+    """Seconds to the last sample that stands out of the output's resting level at the end."""
+    rest = np.median(samples[-RATE // 2:])
+    loud = np.nonzero(np.abs(samples - rest) > SOUND_LEVEL)[0]
+    return (loud[-1] + 1) / RATE if len(loud) else 0.0
+
+
+def check_song_lengths(checks, root, tune, scratch, env):
+    with open(os.path.join(root, SONGLENGTHS)) as f:
+        lines = f.read().splitlines()
+    with open(tune, "rb") as f:
+        md5 = hashlib.md5(f.read()).hexdigest()
+    entries = [line for line in lines if re.match(r"^[0-9a-f]{32}=", line)]
+    checks.expect(lines[:1] == ["[Database]"] and len(entries) == 1, f"{SONGLENGTHS} holds a database of one entry")
+    if len(entries) != 1:
+        return
+    key, times = entries[0].split("=")
+    checks.expect(key == md5, f"{SONGLENGTHS} names the MD5 {key}, the tune's is {md5}")
+    for subtune, time in enumerate(times.split(), start=1):
+        minutes, seconds = time.split(":")
+        length = int(minutes) * 60 + float(seconds)
+        out = os.path.join(scratch, f"length{subtune}.wav")
+        subprocess.run(["sidplayfp", "-q", "--delay=0", f"-o{subtune}", f"-t{int(length) + 3}", "-m", f"-w{out}", tune],
+                       capture_output=True, check=True, env=env)
+        end = sound_end(wav_mono(out)[0])
+        heard = f"subtune {subtune}: song length {time}, sidplayfp's sound ends at {end:.3f} s"
+        checks.note(f"  {heard}")
+        checks.expect(abs(end - length) <= LENGTH_TOLERANCE_S, f"{heard}; target within {LENGTH_TOLERANCE_S} s")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Finds the committed tracks in what sidplayfp plays of the tune.")
@@ -106,6 +145,7 @@ def main():
                 checks.note(f"  {heard}")
                 checks.expect(correlation >= least, f"{heard}; target at least {least}")
                 checks.expect(lag / RATE <= FIRST_SOUND_S, f"{heard}; the song must sound within {FIRST_SOUND_S} s")
+        check_song_lengths(checks, args.root, tune, scratch, env)
     return checks.finish()
 
 

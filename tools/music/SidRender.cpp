@@ -72,6 +72,11 @@ public:
 
     bool ready = false;
 
+    std::string library()
+    {
+        return std::string(engine.info().name()) + " " + engine.info().version();
+    }
+
     // Plays `count` samples into `out` (or a scratch buffer); false if the engine stops short.
     bool play(long count, std::int16_t* out = nullptr)
     {
@@ -144,9 +149,11 @@ bool renderSubtune(const std::vector<std::uint8_t>& psid, unsigned subtune, long
     out.released = info->numberOfInfoStrings() > 2 ? info->infoString(2) : "";
 
     const long songStart = songStartSample(tune, error);
+    out.startSample = songStart;
     if (songStart < 0)
         return false;
     Machine machine(tune, soloVoice, error);
+    out.library = machine.library();
     out.samples.assign(static_cast<std::size_t>(frames), 0);
     if (!machine.ready || !machine.play(songStart) || !machine.play(frames, out.samples.data())) {
         if (error.empty())

@@ -6,7 +6,7 @@ full, the shape and the chip's top octave, the glitch's landing; and, on the mai
 voices rendered one by one from assets/quorel.sid, the kick, the hook on top, the arpeggio's
 changing hits and the voices' intervals.
 
-usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--renderer QUOREL_RENDER] [--report]
+usage: /usr/bin/python3 tests/music/check_tracks.py [--root DIR] [--renderer QUOREL_RENDER] [--report]
   --root DIR       the repository (default: the one holding this script)
   --renderer PATH  quorel-render; with it each voice of the main track is rendered alone (the
                    other two muted in the emulator) and measured too
@@ -25,7 +25,7 @@ import tempfile
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from checks import Checks  # noqa: E402
 
 RATE = 44100
