@@ -2,7 +2,8 @@
 """Plays the committed tune through Debian's own sidplayfp, a player we did not write, and
 finds the committed tracks in what it plays: after aligning the two, the first seconds of each
 subtune correlate with the FLAC of that track at least 0.999 when the player starts the tune at
-once, as the renderer does, and at least 0.97 after any other wait; and the song sounds within
+once, as the renderer does, and at least 0.97 after any other wait (0.97 for every wait where
+the installed libsidplayfp is not the one that made the tracks); and the song sounds within
 0.2 s of the player's start. And assets/Songlengths.md5, the tune's entry in the form of the
 SID collections' song-length lists, names the file's MD5 and, for each subtune, where its
 sound ends when sidplayfp plays it with no wait (within 0.1 s).
@@ -37,6 +38,9 @@ RATE = 44100
 # Cycles the player waits after power-on, and the least correlation after each: the renderer
 # waits none.
 POWER_ON_DELAYS = {0: 0.999, 37: 0.97, 1000: 0.97, 4000: 0.97, 8191: 0.97, 12345: 0.97, 19000: 0.97}
+# With a libsidplayfp other than the one that rendered the tracks (the tracks' COMMENT names
+# it), whose emulation has other levels and filter curves, every wait holds this much.
+OTHER_LIBRARY_CORRELATION = 0.97
 FIRST_SOUND_S = 0.2           # from the player's start to the song's first note
 SONGLENGTHS = "assets/Songlengths.md5"
 LENGTH_TOLERANCE_S = 0.1
@@ -116,6 +120,15 @@ def check_song_lengths(checks, root, tune, scratch, env):
         checks.expect(abs(end - length) <= LENGTH_TOLERANCE_S, f"{heard}; target within {LENGTH_TOLERANCE_S} s")
 
 
+def library_versions(root):
+    """The libsidplayfp installed and the one the main track names as its renderer."""
+    installed = subprocess.run(["pkg-config", "--modversion", "libsidplayfp"], capture_output=True, text=True).stdout.strip()
+    comment = subprocess.run(["metaflac", "--show-tag=COMMENT", os.path.join(root, TRACKS[1][0])],
+                             capture_output=True, text=True).stdout
+    made = re.search(r"libsidplayfp (\S+)", comment)
+    return installed, made.group(1) if made else ""
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Finds the committed tracks in what sidplayfp plays of the tune.")
@@ -123,11 +136,15 @@ def main():
     args = parser.parse_args()
     tune = os.path.join(args.root, "assets/quorel.sid")
     checks = Checks("sidplayfp_plays_the_tracks")
+    installed, made = library_versions(args.root)
+    same_library = installed == made
+    checks.note(f"libsidplayfp {installed or '(unknown)'} installed, the tracks made with {made or '(unknown)'}")
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
         for track, subtune in TRACKS:
             reference = flac_mono(os.path.join(args.root, track), SECONDS * RATE)
             for delay, least in POWER_ON_DELAYS.items():
+                least = least if same_library else min(least, OTHER_LIBRARY_CORRELATION)
                 out = os.path.join(scratch, f"subtune{subtune}-delay{delay}.wav")
                 played = subprocess.run(["sidplayfp", "-q", f"--delay={delay}", f"-o{subtune}", f"-t{SECONDS + 2}",
                                          "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)

@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         {"TRACKNUMBER", std::to_string(subtune)},
         {"COPYRIGHT", std::string(copyrightYear) + " " + copyrightHolders},
         {"LICENSE", licence},
-        {"COMMENT", std::string("Rendered from the PSID file by libsidplayfp's reSIDfp: PAL, ") +
+        {"COMMENT", "Rendered from the PSID file by " + render.library + " (reSIDfp): PAL, " +
                         (music::chipModel == music::ChipModel::Mos8580 ? "8580" : "6581") +
                         ", resampled"},
     };
