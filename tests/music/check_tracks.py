@@ -2,9 +2,12 @@
 """Measures the two committed tracks the way the show hears them and checks every target of
 the soundtrack: format and length, headroom, onsets on the sixteenths, loudness per section,
 the handover from the intro, the silent half beats of the refusal bars, a groove that arrives
-full, the shape and the chip's top octave, the glitch's landing; and, on the main track's
-voices rendered one by one from assets/quorel.sid, the kick, the hook on top, the arpeggio's
-changing hits and the voices' intervals.
+full, the shape and the chip's top octave, the glitch's landing; the craft: the intro's fade,
+the hats on the off-beats and the shuffle before beats 2 and 4, the last hook's lift, the main
+track entering at the intro's level, and the filter heard (the tune as sidplayfp plays it with
+and without its filter); and, on the main track's voices rendered one by one from
+assets/quorel.sid, the kick, the hook on top, the arpeggio's changing hits, the voices'
+intervals and the lead's range.
 
 usage: /usr/bin/python3 tests/music/check_tracks.py [--root DIR] [--renderer QUOREL_RENDER] [--report]
   --root DIR       the repository (default: the one holding this script)
@@ -14,7 +17,7 @@ usage: /usr/bin/python3 tests/music/check_tracks.py [--root DIR] [--renderer QUO
 
 Prints one line per figure, with its target where it has one; a figure outside its target is
 followed by a FAILED line, listed again at the end, and makes the exit status 1 (2 when a
-tool or a file cannot be used). Needs flac, aubioonset, aubiopitch and numpy.
+tool or a file cannot be used). Needs flac, aubioonset, aubiopitch, sidplayfp, sox and numpy.
 """
 import argparse
 import concurrent.futures
@@ -101,6 +104,9 @@ FILTER_SHIFT = (0.08, 0.20)
 # median level, on at least 16 of the 32 off-beats of beats 16-48.
 TOP_FIGURE_HZ, TOP_FIGURE_DB, TOP_FIGURE_BEATS, TOP_FIGURE_LEAST = 7000, 6.0, (16, 48), 16
 TOP_FIGURE_WINDOW_S, TOP_FIGURE_REACH_S = 0.005, (0.010, 0.030)
+# The groove breathes: a softer hat on the sixteenth before beats 2 and 4 (rows 7 and 15) of
+# the groove's bars (not the break), the same top-end transient on at least half of them.
+SHUFFLE_BARS, SHUFFLE_ROWS, SHUFFLE_SHARE = (4, 5, 6, 8, 9, 10, 11), (7, 15), 0.5
 # The lead's range over the groove: the 5th to the 95th percentile of the top voice's pitch.
 LEAD_RANGE_BEATS, LEAD_RANGE_SEMITONES = (16, 52), 15.0
 # The last hook lifts over the date.
@@ -371,6 +377,22 @@ def check_top_figure(judge, x):
                  carried >= TOP_FIGURE_LEAST, f"at least {TOP_FIGURE_LEAST}")
 
 
+def check_shuffle(judge, x):
+    bpm = MUSIC["bpm"]
+    levels, window = high_band_levels(x, TOP_FIGURE_HZ, TOP_FIGURE_WINDOW_S)
+    carried = 0
+    for bar in SHUFFLE_BARS:
+        for row in SHUFFLE_ROWS:
+            beat = (16 * bar + row) // 4
+            median = np.median(levels[beat_sample(beat, bpm) // window:beat_sample(beat + 1, bpm) // window])
+            at = row_start(16 * bar + row, bpm)
+            reach = levels[(at - int(TOP_FIGURE_REACH_S[0] * RATE)) // window:(at + int(TOP_FIGURE_REACH_S[1] * RATE)) // window]
+            carried += reach.max() >= median + TOP_FIGURE_DB
+    count = len(SHUFFLE_BARS) * len(SHUFFLE_ROWS)
+    judge.figure(f"shuffle: sixteenths before beats 2 and 4 of the groove's bars with a top-end transient: {carried} "
+                 f"of {count}", carried >= SHUFFLE_SHARE * count, f"at least {SHUFFLE_SHARE * count:.0f}")
+
+
 def check_shape(judge, intro, x):
     bpm = MUSIC["bpm"]
     weighted = k_weighted(x)
@@ -530,6 +552,7 @@ def main():
         intro, music = tracks[INTRO["file"]], tracks[MUSIC["file"]]
         check_fade(judge, intro)
         check_top_figure(judge, music)
+        check_shuffle(judge, music)
         check_shape(judge, intro, music)
         with tempfile.TemporaryDirectory() as scratch:
             check_filter(judge, args.root, scratch)
