@@ -17,7 +17,7 @@ usage: /usr/bin/python3 tests/music/check_tracks.py [--root DIR] [--renderer QUO
 
 Prints one line per figure, with its target where it has one; a figure outside its target is
 followed by a FAILED line, listed again at the end, and makes the exit status 1 (2 when a
-tool or a file cannot be used). Needs flac, aubioonset, aubiopitch, sidplayfp, sox and numpy.
+tool or a file cannot be used). Needs flac, aubioonset, aubiopitch, sidplayfp and numpy.
 """
 import argparse
 import concurrent.futures
@@ -25,6 +25,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import wave
 
 import numpy as np
 
@@ -421,8 +422,8 @@ def sidplayfp_render(tune, scratch, name, *options):
     out = os.path.join(scratch, name + ".wav")
     subprocess.run(["sidplayfp", "-q", "--delay=0", f"-o{MUSIC['subtune']}", "-t36", "-m", f"-w{out}", *options, tune],
                    capture_output=True, check=True, env=dict(os.environ, HOME=scratch))
-    raw = subprocess.run(["sox", out, "-t", "raw", "-e", "signed", "-b", "16", "-"], capture_output=True, check=True).stdout
-    return np.frombuffer(raw, dtype="<i2").astype(np.float64)
+    with wave.open(out) as w:
+        return np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
 
 
 def spectral_centres(x, start, end):
