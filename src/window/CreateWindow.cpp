@@ -3,6 +3,7 @@
 #include "Stage.hpp"
 #include "window/DisplayCheck.hpp"
 #include "window/WindowDepth.hpp"
+#include "window/WindowPlacement.hpp"
 #include "window/WindowSizeGuard.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -60,6 +61,7 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
         } else {
             window->create(sf::VideoMode(windowWidth, windowHeight, windowBitsPerPixel(desktopDepth())),
                            title, sf::Style::Default, sf::ContextSettings());
+            placeWithinScreen(window->getSystemHandle());
             view = getLetterboxView(view, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
         }
     }
