@@ -1,6 +1,7 @@
 #include "EmbeddedBlob.hpp"
 #include "ShowConstants.hpp"
 #include "Stage.hpp"
+#include "window/CoverWatch.hpp"
 #include "window/DisplayCheck.hpp"
 #include "window/WindowDepth.hpp"
 #include "window/WindowPlacement.hpp"
@@ -53,6 +54,7 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
             fullscreenWanted = false;
             fullscreen = false;
         }
+        const CoverWatch watch(title.toAnsiString());  // the window library waits until it is seen
         if (fullscreenWanted) {
             window->create(sf::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel), title,
                            sf::Style::Fullscreen, sf::ContextSettings());
