@@ -1,5 +1,5 @@
 """Desktops and limits the show cannot use as they are: it says why in one line and exits 1 where
-it cannot start (no display, no such screen, no GLX, 8 or 15 bits, the second screen of two, too
+it cannot start (no display, a refused connection, no such screen, no GLX, 8 or 15 bits, the second screen of two, too
 few open files, too little address space), and runs where it can (a 16-bit desktop, fullscreen
 without RandR, a bare X server that resets between clients) instead of crashing."""
 import os
@@ -16,6 +16,9 @@ PROGRAM = "quorel-invitation: "
 NEEDS_DESKTOP = " (the invitation needs an X11 or XWayland desktop)"
 NOT_SET = PROGRAM + "DISPLAY is not set" + NEEDS_DESKTOP
 NO_DISPLAY = PROGRAM + 'cannot open the X display "%s"' + NEEDS_DESKTOP
+REFUSED = PROGRAM + ('the X display "%s" refused the connection: Authorization required, but no '
+                     'authorization protocol specified')
+COOKIE = "0123456789abcdef0123456789abcdef"   # the only one the refusing server lets in
 NO_GLX = PROGRAM + 'the X display "%s" offers no OpenGL (GLX) visual'
 NO_SCREEN = PROGRAM + 'the X display "%s" has no screen -1 (it has 1)'
 FIFTEEN_BITS = PROGRAM + ('the X display "%s" has a 15-bit screen, on which the window library opens no '
@@ -55,6 +58,15 @@ def no_display(world):
 def missing(world):
     name = missing_display()
     cannot_start(world, "missing-display", lambda w: NO_DISPLAY % name, display=name)
+
+
+def refused(world):
+    """The server lets in only clients with the cookie of its authorization file, and the
+    program has none: the server's reason in one line, said once."""
+    cookies = os.path.join(world.dir, "cookies")
+    subprocess.run(["xauth", "-q", "-f", cookies, "add", ":0", ".", COOKIE], check=True)
+    world.use_xserver(auth=cookies)
+    cannot_start(world, "refused", lambda w: REFUSED % w.xserver.display)
 
 
 def no_glx(world):
@@ -169,6 +181,7 @@ def no_randr_fullscreen(world):
 CASES = {
     "display-none": no_display,
     "display-missing": missing,
+    "display-refused": refused,
     "display-no-glx": no_glx,
     "display-8-bit": eight_bits,
     "display-15-bit": fifteen_bits,
