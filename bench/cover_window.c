@@ -23,9 +23,10 @@ int main(int argc, char** argv)
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(display, screen);
-    Window cover = XCreateWindow(display, root, 0, 0, (unsigned)DisplayWidth(display, screen),
-                                 (unsigned)DisplayHeight(display, screen), 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    Window cover =
+        XCreateWindow(display, root, 0, 0, (unsigned)DisplayWidth(display, screen),
+                      (unsigned)DisplayHeight(display, screen), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XSelectInput(display, root, SubstructureNotifyMask);
     XMapRaised(display, cover);
     XSync(display, False);
