@@ -103,8 +103,10 @@ void guardWindowSize(sf::WindowHandle window, unsigned largestSide)
         return;
     if (guard.window != 0 && guard.window != window)
         forget(display);
+    // A window that is not mapped (the capture's, larger than its screen by choice) is no one
+    // else's to resize, and keeps its size.
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes))
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state == IsUnmapped)
         return;
     guard.window = window;
     guard.managerState = XInternAtom(display, "WM_STATE", False);

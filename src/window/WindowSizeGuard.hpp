@@ -19,7 +19,7 @@
 // The guard asks on a connection of its own, so the window library's event selection stays as it
 // made it and the requests come to the guard alone.
 //
-// Guards one window at a time: the latest it was given.
+// Guards one mapped window at a time: the latest it was given.
 void guardWindowSize(sf::WindowHandle window, unsigned largestSide);
 
 // Carries out the resizes other clients asked for since the last call, and follows a window
