@@ -3,7 +3,6 @@
 #if !defined(_WIN32)
 #include "window/ShowConnection.hpp"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -42,10 +41,15 @@ void selectEvents(Display* display, bool redirect)
 {
     XSelectInput(display, guard.window, watchedEvents | (redirect ? ResizeRedirectMask : 0));
     XSync(display, False);
-    // Only one client may redirect a window's resizes; if another already does, it decides.
+    // Only one client may redirect a window's resizes; if another already does, it decides, and
+    // the refused selection is made again without the redirection.
     XWindowAttributes attributes{};
     guard.redirected = redirect && XGetWindowAttributes(display, guard.window, &attributes) &&
                        (attributes.your_event_mask & ResizeRedirectMask) != 0;
+    if (redirect && !guard.redirected) {
+        XSelectInput(display, guard.window, watchedEvents);
+        XSync(display, False);
+    }
 }
 
 void hintLargestSize(Display* display)
@@ -117,7 +121,9 @@ void guardWindowSize(sf::WindowHandle window, unsigned largestSide)
     hintLargestSize(display);
     selectEvents(display, !managerSizes(display, window));
     // Until now any client could size it: a window already too large is shrunk before it is drawn.
-    if (XGetWindowAttributes(display, window, &attributes))
+    if (XGetWindowAttributes(display, window, &attributes) &&
+        (static_cast<unsigned>(attributes.width) > guard.widest ||
+         static_cast<unsigned>(attributes.height) > guard.tallest))
         resizeWithin(display, static_cast<unsigned>(attributes.width),
                      static_cast<unsigned>(attributes.height));
 }
