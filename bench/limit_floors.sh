@@ -1,7 +1,8 @@
 #!/bin/bash
 # The lowest limits the invitation runs under: open files (ulimit -n) and address space (ulimit -v,
 # kB), found by bisection. Each try starts the program under the limit on a private Xvfb (no
-# window manager, OpenAL's silent output, every clock four times as fast through libfaketime),
+# window manager, OpenAL's silent output, every clock four times as fast through libfaketime for
+# the address space),
 # answers the prompt with KEY, resizes the window to 32767 x 32767 RESIZES times, lets the show
 # play on to its information screen and quits with Escape; it counts as running if it is still
 # there before Escape and exits with status 0 after it. A try that fails is tried once more
@@ -34,7 +35,9 @@ try_once() {  # 0 if the show runs under $limit
     local server=$! number status=1
     read -r -u "$fd" number
     exec {fd}>&-
-    DISPLAY=":$number" ALSOFT_DRIVERS=null LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME="+0 x4" FAKETIME_DONT_RESET=1 \
+    local faster=()
+    [ "$speed_up" = yes ] && faster=(LD_PRELOAD=$FAKETIME_LIBRARY "FAKETIME=+0 x4" FAKETIME_DONT_RESET=1)
+    DISPLAY=":$number" ALSOFT_DRIVERS=null env "${faster[@]}" \
         "${wrapper[@]}" sh -c "$limit; exec \"\$0\"" "$program" >"$work/out" 2>&1 &
     local show=$!
     local window=""
@@ -81,6 +84,7 @@ floor() {  # floor OPTION LOW HIGH STEP: the lowest value in (LOW, HIGH] that ru
     echo "$high"
 }
 
+speed_up=yes
 if [ -n "${GRID:-}" ]; then  # each address space limit of GRID (kB) tried in turn, not bisected
     for value in $GRID; do
         limit="ulimit -v $value"
@@ -88,5 +92,8 @@ if [ -n "${GRID:-}" ]; then  # each address space limit of GRID (kB) tried in tu
     done
     exit 0
 fi
+# libfaketime opens a descriptor of its own: the open files are counted at the show's own pace.
+speed_up=no
 echo "open files: the show runs from ulimit -n $(floor -n 3 64 1)"
+speed_up=yes
 echo "address space: the show runs from ulimit -v $(floor -v 100000 8000000 20000) kB (to within 20000)"

@@ -10,13 +10,11 @@
 
 namespace {
 
-// Measured with bench/limit_floors.sh (Xvfb, no window manager, OpenAL's silent output, the whole
-// show in fullscreen with 100 resizes to 32767 x 32767): 6 descriptors ran it, with the three
-// standard streams, the display check's, the window library's and the size guard's connections;
-// 5 did not (no window in 20 s, and thousands of lines from the window library about udev). At 6
-// the cover watch finds no descriptor for its connection while a window opens, and a window
-// opened under a cover waits for it as the window library does.
-constexpr rlim_t descriptorsNeeded = 6;
+// Measured with bench/limit_floors.sh (Xvfb, no window manager, OpenAL's silent output, the show
+// in a window and in fullscreen with 100 resizes to 32767 x 32767): 8 descriptors ran it (the
+// window library then writes a line or two about its joysticks' device list and its input
+// method, neither of which the show uses), 7 did not (no window in 20 s), on 15 cores and on 2.
+constexpr rlim_t descriptorsNeeded = 8;
 
 // Software OpenGL (Mesa's llvmpipe) starts one rendering thread per processor the program may
 // run on (taskset counts), or LP_NUM_THREADS of them, and each costs address space. Measured with

@@ -27,7 +27,7 @@ FIFTEEN_BITS = PROGRAM + ('the X display "%s" has a 15-bit screen, on which the 
 REFUSED_ON_SECOND_SCREEN = PROGRAM + ('the X display "%s" refused the window: BadMatch (invalid parameter '
                                       'attributes) in X_CreateColormap (the window library may take another '
                                       "screen's visual: try screen 0 of the display)")
-FEW_FILES = PROGRAM + "only 4 files may be open at once (ulimit -n 4); the show needs 6"
+FEW_FILES = PROGRAM + "only 4 files may be open at once (ulimit -n 4); the show needs 8"
 # The software renderer's threads, which the address space the show needs depends on, as many
 # whatever the machine's processors.
 RENDERER_THREADS = ["env", "LP_NUM_THREADS=2"]
