@@ -4,8 +4,8 @@
 #include "CaptureStills.hpp"
 #include "CaptureVideo.hpp"
 #include "ChildProcess.hpp"
-#include "FfmpegEncoder.hpp"
 #include "Failure.hpp"
+#include "FfmpegEncoder.hpp"
 #include "Leftovers.hpp"
 #include "PrivateDisplay.hpp"
 #include "StandardStreams.hpp"
@@ -42,13 +42,17 @@ std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateS
     // The frames are read from the window at the screen's depth: on a 15- or 16-bit screen the
     // video would lose colour without a word. A private 24-bit Xvfb draws them whole instead.
     const unsigned depth = desktopDepth();  // 0 when the check could not tell
-    if (display->problem != DisplayCheck::Problem::cannotOpen && depth > 0 && depth < fullColourDepth && !onPrivate) {
-        const std::string shallow = "the X display \"" + display->name + "\" is " + std::to_string(depth) + "-bit";
+    if (display->problem != DisplayCheck::Problem::cannotOpen && depth > 0 &&
+        depth < fullColourDepth && !onPrivate) {
+        const std::string shallow =
+            "the X display \"" + display->name + "\" is " + std::to_string(depth) + "-bit";
         if (ChildProcess::find("Xvfb").empty()) {
-            note(shallow + ": the frames will have " + std::to_string(depth) +
-                 "-bit colour (with Xvfb installed the capture would draw on a private 24-bit one)");
+            note(
+                shallow + ": the frames will have " + std::to_string(depth) +
+                "-bit colour (with Xvfb installed the capture would draw on a private 24-bit one)");
         } else {
-            note(shallow + "; drawing on a private 24-bit Xvfb instead, for the video's full colour");
+            note(shallow +
+                 "; drawing on a private 24-bit Xvfb instead, for the video's full colour");
             check.reset();
             if (!startPrivateDisplay(privateServer, error))
                 return error;
@@ -58,7 +62,10 @@ std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateS
         }
     }
     if (display->problem == DisplayCheck::Problem::cannotOpen)
-        return "cannot open the X display \"" + display->name + "\"; --headless draws on a private Xvfb instead";
+        return "cannot open the X display \"" + display->name +
+               "\"; --headless draws on a private Xvfb instead";
+    if (display->problem == DisplayCheck::Problem::refused)
+        return displayProblemText(*display) + "; --headless draws on a private Xvfb instead";
     if (display->problem == DisplayCheck::Problem::noGlxVisual)
         return "the X display \"" + display->name +
                "\" offers no OpenGL (GLX) visual; --headless draws on a private Xvfb instead";
@@ -69,7 +76,8 @@ int capture(const CaptureOptions& options)
 {
     const bool video = options.stillsDirectory.empty();
     if (video && FfmpegEncoder::path().empty())
-        return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get install ffmpeg)");
+        return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get "
+                    "install ffmpeg)");
     if (video) {
         const std::string refusal = existingOutputProblem(options);
         if (!refusal.empty())
@@ -100,7 +108,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseCaptureOptions(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quorel-capture: %s (see quorel-capture --help)\n", parsed.error.c_str());
+        std::fprintf(stderr, "quorel-capture: %s (see quorel-capture --help)\n",
+                     parsed.error.c_str());
         return usageStatus;
     }
     if (parsed.options.help) {
