@@ -1,10 +1,12 @@
 #include "Invitation.hpp"
 
+#include "EventMoment.hpp"
 #include "ShowConstants.hpp"
 
 namespace {
 
-// The address is plain ASCII, so widening each character is the whole conversion.
+// The address and the opening's text are plain ASCII, so widening each character is the whole
+// conversion.
 std::wstring wide(std::string_view ascii)
 {
     return std::wstring(ascii.begin(), ascii.end());
@@ -24,7 +26,7 @@ Invitation::Invitation(sf::RenderWindow* window)
       yesAnswer("Ja."),
       yesQuestion("Ja?"),
       eventName(L"Qu\u00f3rel"),
-      eventDate("2021-08-14 @ 15:00 CEST"),
+      eventDate(eventDateText()),
       helloText("Hello there! There was no invitation made for the online-only brint 2021 so Pemmi "
                 "told me to just make one. Well, the result is this! Sounds like a C64, right? "
                 "Actually, the Commodore that I created this on is OH GOD WHAT IS HAPPENING OH NO "
@@ -41,7 +43,7 @@ Invitation::Invitation(sf::RenderWindow* window)
                     "Pargeter/Soggy Biscuit Union  Thimblewick/Ova\n"
                     "Nettle Rook/Cobalt Teapot  Bergamot/Grog"),
       infoText(L"Qu\u00f3rel - The No-Compo Pandemic Special\n"
-               L"Opening event: 2021-08-14 at 15:00 CEST (UTC+2)\n"
+               L"Opening event: " + wide(eventOpeningText()) + L"\n"
                L"  (%s)\n"
                L"\n"
                L"- \"no rules\" GRAPHICS COMPO\n"
@@ -54,8 +56,8 @@ Invitation::Invitation(sf::RenderWindow* window)
                L"   More information at " + wide(webPageAddress) + L"\n"
                L"   Press F to visit the website!"),
       creditLine("Invitation by Tesselmop, Brassfig, Ulvo"),
-      eventTime(1628946000),  // 2021-08-14 13:00:00 UTC, 15:00 CEST
-      helloX(canvasWidth),    // the right edge of the canvas
+      eventTime(eventUnixTime),
+      helloX(canvasWidth),  // the right edge of the canvas
       calendar(&systemCalendar())
 {
 }

@@ -26,6 +26,7 @@ from release_checks import Checks
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
 import nfo  # noqa: E402
+import show_facts  # noqa: E402
 
 MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
 LICENCES = os.path.join(SOURCE, "packaging", "licenses")
@@ -83,7 +84,7 @@ def check_text_files(checks, folder, names):
         text = f.read().decode("ascii", errors="replace")
     for problem in nfo.problems(text):
         checks.expect(False, "the .nfo: " + problem)
-    for needed in ("2021-08-14", "15:00 CEST", "https://quorel.example", "Escape", "Tesselmop",
+    for needed in (show_facts.event_opening(), show_facts.web_page(), "Escape", "Tesselmop",
                    "LICENCES", OPENAL_SOURCE):
         checks.expect(needed in text, "the .nfo does not mention %r" % needed)
     for name in names:

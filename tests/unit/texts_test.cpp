@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,51 @@ TEST_F(ShowTexts, InformationNamesTheWebPageThatFOpens)
     const std::wstring::size_type slot = show.infoText.find(L"%s");
     ASSERT_NE(slot, std::wstring::npos);
     EXPECT_EQ(show.infoText.find(L"%s", slot + 1), std::wstring::npos);
+}
+
+// Unix time of a date and time in a zone that lies offsetMinutes east of UTC, by the C library.
+std::int64_t unixTime(const std::string& date, const std::string& time, int offsetMinutes)
+{
+    std::tm fields{};
+    fields.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+    fields.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+    fields.tm_mday = std::stoi(date.substr(8, 2));
+    fields.tm_hour = std::stoi(time.substr(0, 2));
+    fields.tm_min = std::stoi(time.substr(3, 2));
+    fields.tm_sec = time.size() > 5 ? std::stoi(time.substr(6, 2)) : 0;
+    return static_cast<std::int64_t>(timegm(&fields)) - offsetMinutes * 60;
+}
+
+// The date the title scene types, the opening the information screen states and the moment the
+// countdown counts to are one moment, and the moment the show's constants give: a countdown moved
+// without its texts, or the other way round, fails here. The .nfo and file_id.diz are checked
+// against the same constants by tests/release/check_event_moment.py.
+TEST_F(ShowTexts, DateOnScreenOpeningAndCountdownAreOneMoment)
+{
+    const std::string start(eventStart);
+    const std::regex moment(R"((\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)([+-])(\d\d):(\d\d))");
+    std::smatch given;
+    ASSERT_TRUE(std::regex_match(start, given, moment)) << start;
+    const int offset = (given[3] == "-" ? -1 : 1) * (std::stoi(given[4]) * 60 + std::stoi(given[5]));
+    EXPECT_EQ(show.eventTime, unixTime(given[1], given[2], offset)) << "the countdown's target";
+
+    std::smatch date;
+    ASSERT_TRUE(std::regex_match(show.eventDate, date,
+                                 std::regex(R"((\d{4}-\d\d-\d\d) @ (\d\d:\d\d) (\w+))")))
+        << show.eventDate;
+    EXPECT_EQ(unixTime(date[1], date[2], offset), show.eventTime) << "the date on screen";
+    EXPECT_EQ(date[3], std::string(eventZone));
+
+    const std::wstring opening = linesOf(show.infoText)[1];
+    const std::string openingLine(opening.begin(), opening.end());
+    std::smatch stated;
+    ASSERT_TRUE(std::regex_match(
+        openingLine, stated,
+        std::regex(R"(Opening event: (\d{4}-\d\d-\d\d) at (\d\d:\d\d) (\w+) \(UTC([+-]\d+)\))")))
+        << openingLine;
+    EXPECT_EQ(unixTime(stated[1], stated[2], std::stoi(stated[4]) * 60), show.eventTime)
+        << "the information screen's opening";
+    EXPECT_EQ(stated[3], date[3]);
 }
 
 TEST_F(ShowTexts, HelloLineEndsInACryForHelp)
