@@ -124,9 +124,9 @@ test-windows-reproducible: windows
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
 # screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
 # bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays). The
-# countdown starts a day before the event, so the information screen reads "that's in 86360
-# seconds!" at 40 s of show.
-PICTURES_NOW := 2021-08-13T15:00:00+02:00
+# countdown starts a day before the event (read from the show's constants), so the information
+# screen reads "that's in 86360 seconds!" at 40 s of show.
+PICTURES_NOW := $(shell /usr/bin/python3 scripts/release/show_facts.py day-before-event)
 PICTURES_AT  := prompt,word-reveal=0.50,refusal=5.90,event-title=31.00,hello=33.70,raster-bars=34.80,greetings=36.00,info=40.00
 PREVIEW_FROM := 29.6
 PREVIEW_FOR  := 6.0
