@@ -3,6 +3,7 @@
 #include "Invitation.hpp"
 #include "ShowConstants.hpp"
 #include "ShowSetUp.hpp"
+#include "ShowTiming.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double beatSeconds = 60.0 / 102.0;
+constexpr double beatSeconds = 60.0 / mainTempo;
 constexpr double frameBeats = 52.5;  // inside the raster bars state, in the glitch
 
 void heaviestFrame(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "EventMoment.hpp"
 #include "ShowConstants.hpp"
+#include "ShowTiming.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::wstring wide(std::string_view ascii)
 
 Invitation::Invitation(sf::RenderWindow* window)
     : Stage(window),
-      bpm(102),
+      bpm(mainTempo),
       introBuffer(),
       intro(),
       introClock(),
