@@ -90,8 +90,8 @@ test-release:
 	@$(call COMPILE,$(BUILD))
 	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
-	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@scripts/python tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
@@ -110,15 +110,15 @@ windows:
 # and the executable's resources are checked first.
 test-windows: windows
 	@scripts/install-deps --test --windows
-	@/usr/bin/python3 tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
+	@scripts/python tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
 	  --deps $(WIN_BUILD)/deps --source .
-	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+	@scripts/python tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
 
 # The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
 # its libraries built anew, about 2.5 minutes): both must be the same bytes, as must the OpenAL
 # Soft source archives.
 test-windows-reproducible: windows
-	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
+	@scripts/python tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
 
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?

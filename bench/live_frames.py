@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Frame intervals of live runs around each state change, from a timestamp on every buffer swap.
 
-usage: live_frames.py --program EXE --assets DIR --shim LIB --work DIR [--runs N]
+usage: scripts/python bench/live_frames.py --program EXE --assets DIR --shim LIB --work DIR [--runs N]
 
 Plays the whole show in real time on a private X server (the end-to-end harness's world, sound
 captured), answering N, with LIB (bench/swap_clock.c) preloaded. The captured sound places every
@@ -15,7 +15,6 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 from cases.common import answer, quit_with_escape      # noqa: E402
 from harness.clock import HANDOVER, beats_to_main_seconds   # noqa: E402

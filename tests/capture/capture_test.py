@@ -15,9 +15,6 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))  # the end-to-end harness's matcher
-sys.path.insert(0, os.path.dirname(HERE))
 
 import media  # noqa: E402
 from checks import Checks, Unfinished  # noqa: E402

@@ -57,7 +57,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--source", required=True)
     args = parser.parse_args()
-    sys.path.insert(0, os.path.join(args.source, "scripts", "release"))
     import nfo
     checks = Checks("nfo")
     script = os.path.join(args.source, "scripts", "release", "nfo.py")

@@ -24,7 +24,6 @@ import tempfile
 from release_checks import Checks
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
 import nfo  # noqa: E402
 import show_facts  # noqa: E402
 
