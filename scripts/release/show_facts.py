@@ -5,7 +5,8 @@ the event's opening (src/ShowConstants.hpp) and the show's timing (src/ShowTimin
 usage: show_facts.py FACT
 
 FACT is one of: event-start, event-date, event-opening, event-unix-time, day-before-event,
-web-page. Each prints one line.
+web-page, main-tempo, handover-seconds. Each prints one line. Modules read the timing as
+show_facts.timing(NAME), NAME as the header has it (mainTempo, handoverSeconds, ...).
 
 The headers are the one home of these facts; this reads them, so that nothing else types them.
 Each constant is read from its line `inline constexpr TYPE NAME = VALUE;`.
@@ -78,9 +79,17 @@ def web_page():
     return constant(CONSTANTS, "webPageAddress")
 
 
+def timing(name):
+    """A constant of the show's timing: a tempo in beats per minute, the handover in seconds of
+    the intro, or a beat of the main track at which the timeline moves on."""
+    return constant(TIMING, name)
+
+
 FACTS = {"event-start": lambda: event_start().isoformat(), "event-date": event_date,
          "event-opening": event_opening, "event-unix-time": event_unix_time,
-         "day-before-event": day_before_event, "web-page": web_page}
+         "day-before-event": day_before_event, "web-page": web_page,
+         "main-tempo": lambda: "%g" % timing("mainTempo"),
+         "handover-seconds": lambda: "%g" % timing("handoverSeconds")}
 
 
 def main():
