@@ -22,8 +22,6 @@ from checks import Checks, Unfinished
 from harness.capture import Matcher
 from media import RATE, FRAME_BYTES
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
 SIZE = (320, 180)                  # 16:9: the canvas between bars 40 pixels wide, 0.3 pixels a unit
 FPS = 60
 HOLD = 1
