@@ -32,6 +32,7 @@ Invitation::Invitation(sf::RenderWindow* window)
                 "told me to just make one. Well, the result is this! Sounds like a C64, right? "
                 "Actually, the Commodore that I created this on is OH GOD WHAT IS HAPPENING OH NO "
                 "THIS WASN'T SUPPOSED TO DO THIS SEND HELP"),
+      greetingsHeading("GREETINGS"),
       // Invented handles and groups; each line ends inside the canvas at character size 20.
       greetingsText("Plumvex/Grub  Orrin  Tadwick  Zerble  Quim  Harl/Nod\n"
                     "Brassfig/Tin Owl Parlour  Ulvo/Kettlecrew  Marrow Pipp\n"
@@ -43,6 +44,7 @@ Invitation::Invitation(sf::RenderWindow* window)
                     "Quillet/Lantern Moth Society  Rindle/Kettlecrew\n"
                     "Pargeter/Soggy Biscuit Union  Thimblewick/Ova\n"
                     "Nettle Rook/Cobalt Teapot  Bergamot/Grog"),
+      infoHeading("YOU ARE INVITED"),
       infoText(L"Qu\u00f3rel - The No-Compo Pandemic Special\n"
                L"Opening event: " + wide(eventOpeningText()) + L"\n"
                L"  (%s)\n"
@@ -56,6 +58,7 @@ Invitation::Invitation(sf::RenderWindow* window)
                L"\n"
                L"   More information at " + wide(webPageAddress) + L"\n"
                L"   Press F to visit the website!"),
+      countdownWords{L"that's in ", L" seconds!", L"that's in the past!"},
       creditLine("Invitation by Tesselmop, Brassfig, Ulvo"),
       eventTime(eventUnixTime),
       helloX(canvasWidth),  // the right edge of the canvas

@@ -20,5 +20,8 @@ inline const sf::Color greetingsBlue(0, 8, 47, 255);
 inline constexpr std::string_view eventStart = "2021-08-14T15:00:00+02:00";
 inline constexpr std::string_view eventZone = "CEST";
 
+// The title of the window, in both phases.
+inline constexpr std::string_view windowTitle = "QUOREL 2021 INVITATION";
+
 // The event's web page: the information screen names it and F opens it.
 inline constexpr std::string_view webPageAddress = "https://quorel.example";

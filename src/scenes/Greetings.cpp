@@ -10,7 +10,7 @@ void Invitation::drawGreetings()
         scene = stateInfo;
 
     sf::Text text = sceneText(font, greetingsHeadingPlace.size);
-    drawAt(*window, text, greetingsHeadingPlace.x, greetingsHeadingPlace.y, "GREETINGS");
+    drawAt(*window, text, greetingsHeadingPlace.x, greetingsHeadingPlace.y, greetingsHeading);
 
     text.setCharacterSize(greetingsPlace.size);
     drawAt(*window, text, greetingsPlace.x, greetingsPlace.y, greetingsText);

@@ -13,13 +13,13 @@ std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
     return eventTime - nowSeconds;
 }
 
-std::wstring countdownPhrase(std::int64_t remaining)
+std::wstring countdownPhrase(std::int64_t remaining, const CountdownWords& words)
 {
     std::wostringstream phrase;
     if (remaining > 0)
-        phrase << L"that's in " << remaining << L" seconds!";
+        phrase << words.before << remaining << words.after;
     else
-        phrase << L"that's in the past!";
+        phrase << words.past;
     return phrase.str();
 }
 
@@ -35,13 +35,13 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
 void Invitation::drawInfo()
 {
     sf::Text text = sceneText(font, infoHeadingPlace.size);
-    drawAt(*window, text, infoHeadingPlace.x, infoHeadingPlace.y, "YOU ARE INVITED");
+    drawAt(*window, text, infoHeadingPlace.x, infoHeadingPlace.y, infoHeading);
 
     text.setCharacterSize(infoPlace.size);
     text.setPosition(infoPlace.x, infoPlace.y);
     const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
-    text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
+    text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining, countdownWords))));
     window->draw(text, sf::RenderStates::Default);
 
     text.setCharacterSize(creditPlace.size);

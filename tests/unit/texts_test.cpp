@@ -2,6 +2,7 @@
 // rely on, and the web page they name.
 #include "EmbeddedBlob.hpp"
 #include "Invitation.hpp"
+#include "Prompt.hpp"
 #include "ShowConstants.hpp"
 #include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
@@ -102,20 +103,32 @@ struct Placement {
     float top, bottom;
 };
 
-// Every text of the show but the hello line, which crawls across the canvas on purpose, at the
-// places the scenes draw them.
-std::vector<Placement> placementsOf(const Invitation& show)
+// Every text of the prompt and the show but the hello line, which crawls across the canvas on
+// purpose, at the places the screens draw them.
+std::vector<Placement> placementsOf(const Prompt& prompt, const Invitation& show)
 {
     constexpr float top = 0.0f;  // the answer rises from its resting row towards the top
     std::vector<Placement> placements = {
+        {"prompt's question", wide(prompt.question), promptQuestionPlace, promptQuestionPlace.y,
+         promptYesPlace.y},
+        {"prompt's yes", wide(prompt.yesLine), promptYesPlace, promptYesPlace.y, promptNoPlace.y},
+        {"prompt's no", wide(prompt.noLine), promptNoPlace, promptNoPlace.y, canvasHeight},
         {"question word", wide(show.questionWord), questionPlace, questionPlace.y, canvasHeight},
         {"answer", wide(show.yesAnswer), answerPlace, top, canvasHeight},
         {"answer's echo", wide(show.yesQuestion), answerPlace, top, canvasHeight},
         {"event name", show.eventName, namePlace, namePlace.y, canvasHeight},
         {"event date", wide(show.eventDate), datePlace, datePlace.y, canvasHeight},
+        {"greetings heading", wide(show.greetingsHeading), greetingsHeadingPlace,
+         greetingsHeadingPlace.y, greetingsPlace.y},
         {"greetings", wide(show.greetingsText), greetingsPlace, greetingsPlace.y, canvasHeight},
+        {"information heading", wide(show.infoHeading), infoHeadingPlace, infoHeadingPlace.y,
+         infoPlace.y},
         // The longest countdown a clock after 1970 gives; the text must end above the credit line.
-        {"information", withCountdown(show.infoText, countdownPhrase(show.eventTime)), infoPlace,
+        {"information",
+         withCountdown(show.infoText, countdownPhrase(show.eventTime, show.countdownWords)),
+         infoPlace, infoPlace.y, creditPlace.y},
+        {"information once past",
+         withCountdown(show.infoText, countdownPhrase(0, show.countdownWords)), infoPlace,
          infoPlace.y, creditPlace.y},
         {"credit line", wide(show.creditLine), creditPlace, creditPlace.y, canvasHeight},
     };
@@ -144,14 +157,15 @@ float rightEdge(const ShowFont& font, const TextPlace& place, const std::wstring
 
 class ShowTexts : public testing::Test {
 protected:
-    Invitation show{nullptr};  // the texts need no window
+    Prompt prompt{nullptr};    // the texts need no window
+    Invitation show{nullptr};
 };
 
 TEST_F(ShowTexts, EveryLineFitsTheCanvasWhereItsScreenDrawsIt)
 {
     const ShowFont font;
     ASSERT_NE(font.face, nullptr);
-    for (const Placement& placement : placementsOf(show)) {
+    for (const Placement& placement : placementsOf(prompt, show)) {
         const std::vector<std::wstring> lines = linesOf(placement.text);
         for (std::size_t n = 0; n < lines.size(); ++n) {
             const float right = rightEdge(font, placement.place, lines[n]);
@@ -189,8 +203,10 @@ TEST_F(ShowTexts, FitRuleSeesALineOneCharacterTooLong)
 
 TEST_F(ShowTexts, NarrowTextsArePlainAscii)
 {
-    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion,
-                                       show.eventDate,    show.helloText, show.creditLine};
+    std::vector<std::string> narrow = {show.questionWord,     show.yesAnswer,  show.yesQuestion,
+                                       show.eventDate,        show.helloText,  show.creditLine,
+                                       show.greetingsHeading, show.infoHeading,
+                                       prompt.question,       prompt.yesLine,  prompt.noLine};
     narrow.insert(narrow.end(), show.refusalWords.begin(), show.refusalWords.end());
     for (const std::string& line : linesOf(show.greetingsText))
         narrow.push_back(line);
