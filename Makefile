@@ -20,9 +20,9 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TRIXIE_BUILD ?= build-trixie
 JOBS       ?= $(shell nproc)
-# -noreset: without it the server resets when its last client leaves, and a test connecting
-# during the reset finds no display.
-XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+# One private X server for the whole run (tests/with-display starts it, as every test does that
+# finds no display): it never resets, so a test connecting as another leaves always finds it.
+XVFB       := tests/with-display --private
 # Configured without rule messages, so an up-to-date build prints nothing.
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)

@@ -21,6 +21,7 @@ import show_facts
 from checks import Checks, Unfinished
 from harness.capture import Matcher
 from media import RATE, FRAME_BYTES
+from private_display import PrivateDisplay, screen
 
 SIZE = (320, 180)                  # 16:9: the canvas between bars 40 pixels wide, 0.3 pixels a unit
 FPS = 60
@@ -449,20 +450,11 @@ def small_disk(context):
 def screen_depth(context):
     """On a 16-bit screen the window opens at the screen's depth, as the live show's does."""
     folder = context.folder("screen-depth")
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
-                               "640x480x16"], pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    try:
-        number = os.read(read, 32).decode().strip()
-        env = dict(os.environ, DISPLAY=":" + number)
+    with PrivateDisplay(screen(0, (640, 480), 16)) as server:
+        env = dict(os.environ, DISPLAY=server.display)
         output = os.path.join(folder, "show.mkv")
         context.capture("--size", "160x120", "--fps", "2", "--hold", "0", output, env=env)
-        print("16-bit screen :%s: %s" % (number, media.streams(output)[0]))
-    finally:
-        server.terminate()
-        server.wait()
-        os.close(read)
+        print("16-bit screen %s: %s" % (server.display, media.streams(output)[0]))
 
 
 def exact_scale(context):
