@@ -131,9 +131,11 @@ def problems(text):
 
 
 def render(form, fields, template_text, windows_text=None):
-    """The .nfo of the form; the event's opening is filled in from the show's constants."""
+    """The .nfo of the form; the event's opening and OpenAL Soft's version are filled in from
+    their homes."""
     text = "\n".join(compose(form, template_text, windows_text))
-    fields = dict({"EVENT_OPENING": show_facts.event_opening()}, **fields)
+    fields = dict({"EVENT_OPENING": show_facts.event_opening(), "OPENAL_VERSION": show_facts.openal()},
+                  **fields)
     for key, value in fields.items():
         text = text.replace("@%s@" % key, value)
     # Boxes last, so that a field in a title is filled in before the title is padded.
@@ -258,7 +260,7 @@ def main():
                         help="a program listed with its size")
     parser.add_argument("--file", action="append", default=[], metavar="NAME",
                         help="another file of the archive, listed by name")
-    parser.add_argument("--openal-source", default="openal-soft_1.24.2.orig.tar.gz")
+    parser.add_argument("--openal-source", default=show_facts.openal_tarball())
     parser.add_argument("--output", required=True)
     parser.add_argument("--crlf", action="store_true", help="Windows line ends")
     args = parser.parse_args()

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The show's facts as its C++ headers state them, for the scripts, the Makefile and the tests:
-the event's opening (src/ShowConstants.hpp) and the show's timing (src/ShowTiming.hpp).
+the event's opening (src/ShowConstants.hpp) and the show's timing (src/ShowTiming.hpp); and,
+for the release, OpenAL Soft's version (packaging/openal-soft.env).
 
 usage: show_facts.py FACT
 
 FACT is one of: event-start, event-date, event-opening, event-unix-time, day-before-event,
-web-page, main-tempo, handover-seconds. Each prints one line. Modules read the timing as
+web-page, main-tempo, handover-seconds, openal-version, openal-tarball. Each prints one line. Modules read the timing as
 show_facts.timing(NAME), NAME as the header has it (mainTempo, handoverSeconds, ...).
 
 The headers are the one home of these facts; this reads them, so that nothing else types them.
@@ -19,6 +20,7 @@ import sys
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CONSTANTS = os.path.join(SOURCE, "src", "ShowConstants.hpp")
 TIMING = os.path.join(SOURCE, "src", "ShowTiming.hpp")
+OPENAL = os.path.join(SOURCE, "packaging", "openal-soft.env")
 PROGRAM = "show_facts.py"
 DAY = datetime.timedelta(days=1)
 
@@ -79,6 +81,21 @@ def web_page():
     return constant(CONSTANTS, "webPageAddress")
 
 
+def openal(name="OPENAL_VERSION"):
+    """A line of packaging/openal-soft.env: OpenAL Soft's version, its Debian version, the sha256
+    of its upstream tarball."""
+    with open(OPENAL, encoding="ascii") as f:
+        values = dict(line.strip().split("=", 1) for line in f if "=" in line and not line.startswith("#"))
+    if name not in values:
+        raise Failure("packaging/openal-soft.env has no %s" % name)
+    return values[name]
+
+
+def openal_tarball():
+    """The name of OpenAL Soft's upstream source tarball, as the release ships it."""
+    return "openal-soft_%s.orig.tar.gz" % openal()
+
+
 def timing(name):
     """A constant of the show's timing: a tempo in beats per minute, the handover in seconds of
     the intro, or a beat of the main track at which the timeline moves on."""
@@ -89,7 +106,8 @@ FACTS = {"event-start": lambda: event_start().isoformat(), "event-date": event_d
          "event-opening": event_opening, "event-unix-time": event_unix_time,
          "day-before-event": day_before_event, "web-page": web_page,
          "main-tempo": lambda: "%g" % timing("mainTempo"),
-         "handover-seconds": lambda: "%g" % timing("handoverSeconds")}
+         "handover-seconds": lambda: "%g" % timing("handoverSeconds"),
+         "openal-version": openal, "openal-tarball": openal_tarball}
 
 
 def main():

@@ -16,12 +16,13 @@ import subprocess
 import sys
 import tempfile
 
+import show_facts
 from release_checks import Checks
 
 FIELDS = {"VERSION": "9.8.7", "GLIBC_CEILING": "GLIBC_2.34 (needed by quorel-invitation)",
           "GLIBCXX_CEILING": "GLIBCXX_3.4.29 (needed by libsfml-audio.so.2.5)",
           "FILES": "     quorel-invitation                    3809.7 KiB\n     file_id.diz",
-          "OPENAL_SOURCE": "openal-soft_1.24.2.orig.tar.gz"}
+          "OPENAL_SOURCE": show_facts.openal_tarball()}
 TEMPLATE = "[box] HEAD | version @VERSION@\n\n   @TEXT@\n\n[box] OTHER\n\n   text\n"
 
 
@@ -89,7 +90,7 @@ def main():
             checks.expect("version 9.8.7 |" in text, "%s form: the version is not in the title box" % form)
             checks.expect("LICENCES" in text and "CC BY 4.0" in text and "LICENSES/" in text,
                           "%s form: no licence section" % form)
-            checks.expect("openal-soft_1.24.2.orig.tar.gz" in text, "%s form: the OpenAL source is not named" % form)
+            checks.expect(show_facts.openal_tarball() in text, "%s form: the OpenAL source is not named" % form)
         linux, windows = forms.get("linux", ""), forms.get("windows", "")
         checks.expect("glibc 2.34 or newer and libstdc++ of GCC 11 or newer" in linux,
                       "the Linux requirements do not state the measured GLIBC_2.34 and GLIBCXX_3.4.29")

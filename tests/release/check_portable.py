@@ -29,8 +29,8 @@ import show_facts  # noqa: E402
 
 MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
 LICENCES = os.path.join(SOURCE, "packaging", "licenses")
-OPENAL_SOURCE = "openal-soft_1.24.2.orig.tar.gz"
-OPENAL_VERSION = b"1.24.2"
+OPENAL_SOURCE = show_facts.openal_tarball()
+OPENAL_VERSION = show_facts.openal().encode("ascii")
 OWN_LICENCES = ["quorel-invitation.txt", "OFL-1.1.txt", "CC-BY-4.0.txt"]
 PROGRAM = "quorel-invitation"
 # The libraries that make the archive run without SFML, OpenAL Soft and the codecs installed.
