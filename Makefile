@@ -15,6 +15,8 @@
 #   make video          record the show for upload: build/quorel-invitation-2160p60.mp4, 3840x2160
 #                       exact; SIZE=, FPS=, HOLD=, NOW=, SCALE= and OUT= change it
 #   make bench-capture  time the capture: .mkv and .mp4 at 1920x1080, .mp4 at 3840x2160 exact
+#   make format         lay out every C++ file by .clang-format; make format-check lists those
+#                       that differ and fails
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -38,7 +40,7 @@ WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
 .PHONY: run test assets bench test-sanitize package package-trixie test-release windows test-windows \
-  test-windows-reproducible pictures video bench-capture
+  test-windows-reproducible pictures video bench-capture format format-check
 
 run:
 	@scripts/install-deps
@@ -164,3 +166,9 @@ bench-capture:
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture
+
+format:
+	@scripts/format
+
+format-check:
+	@scripts/format --check
