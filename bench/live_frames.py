@@ -17,13 +17,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 from cases.common import answer, quit_with_escape      # noqa: E402
-from harness.clock import HANDOVER, beats_to_main_seconds   # noqa: E402
+from harness.clock import HANDOVER, STATE_ENDS, beats_to_main_seconds   # noqa: E402
 from harness.world import World                         # noqa: E402
 
 MAIN_LENGTH = 32.95         # seconds of the main track
 CHANGES = [                 # state entered, and when: seconds of the intro or beats of the main track
-    (3, "intro", HANDOVER), (4, "beats", 16.0), (5, "beats", 48.0), (6, "beats", 51.5),
-    (7, "beats", 53.5), (8, "main", MAIN_LENGTH)]
+    (3, "intro", HANDOVER)] + [(state + 1, "beats", beats) for state, beats in sorted(STATE_ENDS.items())] + [
+    (8, "main", MAIN_LENGTH)]
 AFTER = 3                   # swaps after a change that may carry its frame
 AROUND = 20                 # intervals on either side that make its neighbours
 SAMPLE = 0.05               # real seconds between readings of the show's clock
