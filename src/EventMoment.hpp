@@ -2,6 +2,7 @@
 
 #include "ShowConstants.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
