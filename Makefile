@@ -24,7 +24,7 @@ TRIXIE_BUILD ?= build-trixie
 JOBS       ?= $(shell nproc)
 # One private X server for the whole run (tests/with-display starts it, as every test does that
 # finds no display): it never resets, so a test connecting as another leaves always finds it.
-XVFB       := tests/with-display --private
+XVFB       := $(CURDIR)/tests/with-display --private
 # Configured without rule messages, so an up-to-date build prints nothing.
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
