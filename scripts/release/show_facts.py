@@ -81,6 +81,10 @@ def web_page():
     return constant(CONSTANTS, "webPageAddress")
 
 
+def window_title():
+    return constant(CONSTANTS, "windowTitle")
+
+
 def openal(name="OPENAL_VERSION"):
     """A line of packaging/openal-soft.env: OpenAL Soft's version, its Debian version, the sha256
     of its upstream tarball."""
