@@ -56,11 +56,7 @@ def main():
         "the Linux .nfo": nfo.render("linux", FIELDS, nfo_template),
         "the Windows .nfo": nfo.render("windows", FIELDS, nfo_template, windows_parts),
     }
-    # The Debian package's description, wherever its control file is kept.
-    for control in ("debian/control", os.path.join(configured, "debian", "quorel-invitation.control")):
-        path = os.path.join(show_facts.SOURCE, control)
-        if os.path.exists(path):
-            texts["the Debian description (%s)" % control] = read(path)
+    texts["the Debian description (debian/control)"] = read(os.path.join(show_facts.SOURCE, "debian", "control"))
     for name, text in texts.items():
         named_moments = [(date, time, named, offset) for date, time, named in DATE_TEXT.findall(text)]
         named_moments += [(date, time, named, int(hours)) for date, time, named, hours in NFO_OPENING.findall(text)]
