@@ -57,7 +57,7 @@ def one_run(args, index):
             raise SystemExit("live_frames: the run went wrong: %s" % world.problems)
     show_time = fit(pairs)
     with open(swap_log) as f:
-        swaps = [show_time(int(line) / 1e9) for line in f if line.strip()]
+        swaps = [show_time(int(line.split()[0]) / 1e9) for line in f if line.strip()]
     intervals = [1000.0 * (b - a) for a, b in zip(swaps, swaps[1:])]
     figures = {}
     for state, kind, value in CHANGES:
