@@ -92,7 +92,7 @@ bench-live:
 	@scripts/install-deps --test
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD),quorel-invitation floor_loop swap_clock)
-	@$(if $(CPUS),taskset -c $(CPUS)) /usr/bin/python3 bench/live_cost.py --show $(BUILD)/quorel-invitation \
+	@$(if $(CPUS),taskset -c $(CPUS)) scripts/python bench/live_cost.py --show $(BUILD)/quorel-invitation \
 	  --floor $(BUILD)/bench/floor_loop --shim $(BUILD)/bench/libswap_clock.so --assets assets \
 	  --work $(BUILD)/bench-live --pairs $(PAIRS) --hold $(HOLD_INFO)
 
