@@ -13,8 +13,8 @@
 #include <SFML/Window/Event.hpp>
 
 #include <cstring>
-#include <string>
 #include <iostream>
+#include <string>
 
 namespace {
 
