@@ -14,17 +14,20 @@ GET_INPUT_FOCUS = 43            # the X request asked to see that the server ans
 class XServer:
     """An Xvfb that picks its own free display number, so cases can run side by side."""
 
-    def __init__(self, log_path, depth=SCREEN_DEPTH, without=(), more_screens=(), reset=False):
-        """depth: bits per pixel of the screen; without: names of extensions the server lacks;
-        more_screens: (width, height, depth) of screens 1, 2 and on; reset: the server resets
-        whenever its last client leaves, as a bare server started by xinit does."""
+    def __init__(self, log_path, depth=SCREEN_DEPTH, without=(), more_screens=(), reset=False, size=SCREEN,
+                 auth=None):
+        """size: pixels of screen 0; depth: its bits per pixel; without: names of extensions the
+        server lacks; more_screens: (width, height, depth) of screens 1, 2 and on; reset: the server resets
+        whenever its last client leaves, as a bare server started by xinit does; auth: the file of
+        the cookies of the clients the server lets in."""
         self.log = open(log_path, "wb")
         disabled = [arg for name in without for arg in ("-extension", name)]
-        screens = screen(0, SCREEN, depth)
+        screens = screen(0, size, depth)
         for number, (width, height, bits) in enumerate(more_screens, 1):
             screens += screen(number, (width, height), bits)
+        auth_options = ["-auth", auth] if auth else []
         try:
-            self.server = PrivateDisplay(screens + disabled, self.log, reset)
+            self.server = PrivateDisplay(screens + disabled + auth_options, self.log, reset)
         except RuntimeError:
             self.log.close()
             raise RuntimeError("Xvfb did not start (see %s)" % log_path)
