@@ -4,7 +4,8 @@
 
 // The show's timing, written once: the scenes sync to it, the capture plans its soundtrack by it,
 // and the benches, the C++ tests and the Python harnesses (scripts/release/show_facts.py) read it
-// from here. The songs of tools/music/songs/ must play at these tempos.
+// from here. The songs of tools/music/songs/ must play at these tempos: the tracks' check
+// (tests/music/check_tracks.py) holds them to it.
 
 inline constexpr std::int16_t mainTempo = 102;  // beats per minute of the main track
 inline constexpr float introTempo = 140.0f;     // beats per minute of the intro track
