@@ -28,6 +28,8 @@
 #                       PLAYABLE= change them
 #   make test-video     make video, then play its 1080p file in headless Firefox and Chromium
 #   make bench-capture  time the capture: .mkv and .mp4 at 1920x1080, .mp4 at 3840x2160 exact
+#   make format         lay out every C++ file by .clang-format; make format-check lists those
+#                       that differ and fails
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -35,9 +37,9 @@ TRIXIE_BUILD ?= build-trixie
 ARM64_BUILD ?= build-arm64
 DSC_BUILD  ?= build-dsc
 JOBS       ?= $(shell nproc)
-# -noreset: without it the server resets when its last client leaves, and a test connecting
-# during the reset finds no display.
-XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+# One private X server for the whole run (tests/with-display starts it, as every test does that
+# finds no display): it never resets, so a test connecting as another leaves always finds it.
+XVFB       := $(CURDIR)/tests/with-display --private
 # Configured without rule messages, so an up-to-date build prints nothing.
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
@@ -58,7 +60,7 @@ DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
   $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
 
 .PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release windows test-windows \
-  test-windows-reproducible pictures video test-video bench-capture
+  test-windows-reproducible pictures video test-video bench-capture format format-check
 
 run:
 	@scripts/install-deps
@@ -94,7 +96,7 @@ bench-live:
 	@scripts/install-deps --test
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD),quorel-invitation floor_loop swap_clock)
-	@$(if $(CPUS),taskset -c $(CPUS)) /usr/bin/python3 bench/live_cost.py --show $(BUILD)/quorel-invitation \
+	@$(if $(CPUS),taskset -c $(CPUS)) scripts/python bench/live_cost.py --show $(BUILD)/quorel-invitation \
 	  --floor $(BUILD)/bench/floor_loop --shim $(BUILD)/bench/libswap_clock.so --assets assets \
 	  --work $(BUILD)/bench-live --pairs $(PAIRS) --hold $(HOLD_INFO)
 
@@ -133,19 +135,19 @@ test-release:
 	@$(call DEBIAN_SOURCE,$(BUILD))
 	@$(call DEBIAN_BINARY,$(BUILD))
 	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
+	@scripts/python tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
 	  --changes $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion)_amd64.changes
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
 	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
-	@/usr/bin/python3 tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --arm64 $(ARM64_BUILD)
-	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
+	@scripts/python tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@scripts/python tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
 	  --work $(DSC_BUILD) --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
-	@/usr/bin/python3 tests/release/first_steps.py --work $(BUILD)/first-steps
-	@/usr/bin/python3 tests/release/first_steps.py --work $(BUILD)/first-steps-trixie --suite trixie
+	@scripts/python tests/release/first_steps.py --work $(BUILD)/first-steps
+	@scripts/python tests/release/first_steps.py --work $(BUILD)/first-steps-trixie --suite trixie
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 # The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.
@@ -163,23 +165,20 @@ windows:
 # and the executable's resources are checked first.
 test-windows: windows
 	@scripts/install-deps --test --windows
-	@/usr/bin/python3 tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
+	@scripts/python tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
 	  --deps $(WIN_BUILD)/deps --source .
-	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+	@scripts/python tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
 
 # The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
 # its libraries built anew, about 2.5 minutes): both must be the same bytes, as must the OpenAL
 # Soft source archives.
 test-windows-reproducible: windows
-	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
+	@scripts/python tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
 
-# The countdown as it ran on the day before the event: the show's own moment of the event (its
-# Unix time in src/Invitation.cpp) less a day, for the capture's --now. The information screen
-# then reads "that's in 86360 seconds!" at 40 s of show. Read once, here.
-EVENT_UNIX_TIME = $(shell sed -n 's/.*eventTime(\([0-9][0-9]*\)).*/\1/p' src/Invitation.cpp)
-DAY_BEFORE      = $(if $(EVENT_UNIX_TIME),$(shell date -u -d @$$(($(EVENT_UNIX_TIME) - 86400)) +%Y-%m-%dT%H:%M:%SZ),$(error \
-  cannot read the event's Unix time from src/Invitation.cpp))
+# The countdown as it ran on the day before the event, read from the show's own constants, for
+# the capture's --now: the information screen then reads "that's in 86360 seconds!" at 40 s.
+DAY_BEFORE := $(shell /usr/bin/python3 scripts/release/show_facts.py day-before-event)
 
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
 # screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
@@ -226,10 +225,16 @@ video:
 # picture, drawn from its <video> onto a canvas, must be the frame ffmpeg decodes there.
 test-video: video
 	@scripts/install-deps --capture --browsers
-	@/usr/bin/python3 tests/video/check_browsers.py --video $(PLAYABLE) --work $(BUILD)/test-video
+	@scripts/python tests/video/check_browsers.py --video $(PLAYABLE) --work $(BUILD)/test-video
 
 bench-capture:
 	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture
+
+format:
+	@scripts/format
+
+format-check:
+	@scripts/format --check

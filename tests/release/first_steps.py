@@ -17,14 +17,11 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-sys.path.insert(0, HERE)
+from checks import Checks, Unfinished
+from clean_roots import MIRROR, make_root, mounted_under, remove_root
+from harness.xserver import KEY_HOLD, XServer
 
-from clean_roots import MIRROR, make_root, mounted_under, remove_root  # noqa: E402
-from checks import Checks, Unfinished  # noqa: E402
-from harness.xserver import KEY_HOLD, XServer  # noqa: E402
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 INSIDE_MARK = "QUOREL_FIRST_STEPS_INSIDE"
 REPOSITORY = "/srv/quorel-invitation.git"   # inside the root: a bare clone of this source

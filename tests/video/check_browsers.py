@@ -21,10 +21,7 @@ import threading
 
 import numpy as np
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))  # checks.py
-
-from checks import Checks, Unfinished  # noqa: E402
+from checks import Checks
 
 # Show times of distinct screens that change little from one frame to the next (the raster bars
 # are new every frame, and a seek one frame off would tell nothing of the playing): a refusal
