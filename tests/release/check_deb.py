@@ -2,8 +2,9 @@
 """The Debian packages, made by make-packages into fresh folders, twice: both runs give the same
 bytes; each package holds exactly its component's install tree under /usr (the show in
 /usr/games), its DEP-5 copyright, changelog.gz and manual page gzipped without name or time;
-its fields are filled in with a description of at most 80 columns; the show depends on what it
-links and nothing of the capture program's, which depends on ffmpeg; and lintian --pedantic
+its fields are filled in with a description of at most 80 columns; each depends on the packages
+of the SFML libraries its program links here (2.5 on Debian 12, 2.6 on 13); the show depends on
+what it links and nothing of the capture program's, which depends on ffmpeg; and lintian --pedantic
 finds no tag that is not overridden.
 
 usage: check_deb.py --build DIR --version VERSION [--suite bookworm|trixie]
@@ -23,7 +24,7 @@ from release_checks import Checks
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
 SUFFIX = {"bookworm": "", "trixie": "+deb13"}
-SFML_RUNTIMES = ["libsfml-audio", "libsfml-graphics", "libsfml-system", "libsfml-window"]
+SFML_LIBRARIES = r"^libsfml-\w+\.so\."    # the window library's runtimes, whichever release
 # package -> (component, section, packages it must depend on, packages it must not)
 PACKAGES = {
     "quorel-invitation": ("show", "games", ["libc6", "libstdc++6", "libx11-6", "libglx0"],
@@ -83,7 +84,21 @@ def check_copyright(checks, path, label):
                   "%s: licences named %s, texts given %s" % (label, sorted(named), sorted(given)))
 
 
-def check_package(checks, deb, package, version, suite):
+def linked_packages(program, pattern):
+    """The packages that hold the libraries the built program links whose sonames match the
+    pattern, as this system's loader finds them: libsfml-audio2.5 on Debian 12, 2.6 on 13."""
+    listed = subprocess.run(["ldd", program], check=True, stdout=subprocess.PIPE, text=True).stdout
+    paths = [os.path.realpath(path) for name, path in re.findall(r"^\s*(\S+) => (/\S+)", listed, re.M)
+             if re.match(pattern, name)]
+    owners = set()
+    for path in paths:
+        found = subprocess.run(["dpkg-query", "-S", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True).stdout
+        owners.update(line.split(":")[0] for line in found.splitlines() if line)
+    return sorted(owners), len(paths)
+
+
+def check_package(checks, deb, package, version, suite, build):
     component, section, must, must_not = PACKAGES[package]
     for name, wanted in [("Package", package), ("Version", version), ("Section", section),
                          ("Architecture", "amd64")]:
@@ -97,7 +112,10 @@ def check_package(checks, deb, package, version, suite):
     depends = field(deb, "Depends")
     checks.note("%s Depends: %s" % (package, depends))
     names = [part.split()[0] for part in depends.split(",") if part.strip()]
-    for runtime in must + [runtime + ("2.6" if "+deb13" in version else "2.5") for runtime in SFML_RUNTIMES]:
+    sfml, linked = linked_packages(os.path.join(build, package), SFML_LIBRARIES)
+    checks.expect(linked and len(sfml) == linked, "%s: %d SFML libraries linked, %s the packages holding them"
+                  % (package, linked, sfml))
+    for runtime in must + sfml:
         checks.expect(runtime in names, "%s: Depends lacks %s" % (package, runtime))
     for foreign in must_not:
         checks.expect(foreign not in names, "%s: Depends names %s, which it does not need" % (package, foreign))
@@ -172,7 +190,7 @@ def main():
             deb = os.path.join(first, name)
             if checks.expect(os.path.isfile(deb), "no %s was made" % name):
                 checks.note("%s: %d bytes" % (name, os.path.getsize(deb)))
-                check_package(checks, deb, package, version, args.suite)
+                check_package(checks, deb, package, version, args.suite, args.build)
                 debs.append(deb)
         if debs:
             lintian(checks, debs)
