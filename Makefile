@@ -8,6 +8,8 @@
 #   make package-trixie the Debian 13 packages, built in a trixie root (build-trixie/, as root)
 #   make test-release   the release's slow checks: two whole builds compared, and every package
 #                       on fresh Debian 12 and 13 roots (root, network, several minutes)
+#   make test-trixie    the README's two commands, make run and make test, in a fresh Debian 13
+#                       root on a clone of the last commit (root, network, about half an hour)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
@@ -37,7 +39,7 @@ WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize package package-trixie test-release windows test-windows \
+.PHONY: run test assets bench test-sanitize package package-trixie test-release test-trixie windows test-windows \
   test-windows-reproducible pictures video bench-capture
 
 run:
@@ -93,6 +95,12 @@ test-release:
 	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
+
+# make run is seen to reach the prompt on an X server of this machine's, then left with Escape;
+# the root and its logs are in $(BUILD)/readme-trixie.
+test-trixie:
+	@scripts/install-deps --release
+	@/usr/bin/python3 tests/release/readme_commands.py --suite trixie --work $(BUILD)/readme-trixie --jobs $(JOBS)
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 # The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.
