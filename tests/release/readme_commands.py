@@ -9,7 +9,7 @@ server of this machine's (its socket is shared with the root); once the prompt's
 drawn, a screenshot of it is compared with the prompt's picture and kept, Escape is held and
 `make run` must end with status 0.
 `make test` runs the whole suite under its own Xvfb inside the root and must end with status 0;
-every entry that failed is listed from its output.
+every entry that failed or was skipped is listed from its output.
 
 usage: readme_commands.py --work DIR [--suite trixie|bookworm] [--jobs N] [--mirror URL] [--keep]
 Needs root (debootstrap, chroot, mounts) and the Debian archive. Runs in a mount namespace of
@@ -124,13 +124,14 @@ def make_run(checks, root, jobs, work):
         xserver.stop()
 
 
-def failed_entries(log_path):
-    """The ctest entries that did not pass, as its summary lists them."""
+def unpassed_entries(log_path):
+    """The ctest entries that did not pass, as its summary lists them: (name, "Failed", "Not Run",
+    "Skipped" ...); and the summary's counts."""
     with open(log_path, errors="replace") as f:
         text = f.read()
-    summary = text.split("The following tests FAILED:")
-    entries = re.findall(r"^\s*\d+ - (.*?) \((\w[\w ]*)\)", summary[1], re.M) if len(summary) > 1 else []
     counts = re.search(r"^\d+% tests passed, (\d+) tests failed out of (\d+)", text, re.M)
+    summary = text[counts.end():] if counts else ""
+    entries = re.findall(r"^\s*\d+ - (.*?) \((\w[\w ]*)\)", summary, re.M)
     return entries, counts
 
 
@@ -147,12 +148,12 @@ def make_test(checks, root, jobs, work):
             process.wait()
             raise Unfinished("make test: still running after %.0f s; its log ends:\n%s" % (
                 TEST_TIMEOUT, tail(log_path)))
-    entries, counts = failed_entries(log_path)
+    entries, counts = unpassed_entries(log_path)
     say("make test: status %d after %.0f s; %s" % (
         status, time.monotonic() - started,
         "%s of %s entries failed" % counts.groups() if counts else "no ctest summary"))
     for name, how in entries:
-        say("  failed: %s (%s)" % (name, how))
+        say("  %s: %s" % (how.lower(), name))
     checks.expect(status == 0 and counts, "make test: status %d (log: %s); it ends:\n%s" % (
         status, log_path, tail(log_path)))
 
