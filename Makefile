@@ -4,12 +4,19 @@
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   make package        the Debian packages and the portable archive, in build/
-#   make package-trixie the Debian 13 packages, built in a trixie root (build-trixie/, as root)
-#   make test-release   the release's slow checks: two whole builds compared, and every package
-#                       on fresh Debian 12 and 13 roots (root, network, several minutes)
+#   make package        the Debian source package, the Debian packages built from it (with their
+#                       .changes and .buildinfo) and the portable archive, in build/
+#   make package-trixie the Debian 13 packages, built from the same source in a trixie root
+#                       (build-trixie/, as root)
+#   make package-arm64  the Debian packages cross-built for arm64 in a root of their own
+#                       (build-arm64/, as root), and the show played there under qemu-user
+#   make test-release   the release's slow checks: lintian on every .changes, hardening-check on
+#                       every shipped program, two whole builds compared, the source package
+#                       built from its .dsc in a fresh Debian 12 root and its autopkgtest, the
+#                       arm64 packages, and every package on fresh Debian 12 and 13 roots (root,
+#                       network, several minutes)
 #   make test-trixie    the README's two commands, make run and make test, in a fresh Debian 13
-#                       root on a clone of the last commit (root, network, about half an hour)
+#                       root on a clone of the last commit (root, network, about ten minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
@@ -21,6 +28,8 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TRIXIE_BUILD ?= build-trixie
+ARM64_BUILD ?= build-arm64
+DSC_BUILD  ?= build-dsc
 JOBS       ?= $(shell nproc)
 # -noreset: without it the server resets when its last client leaves, and a test connecting
 # during the reset finds no display.
@@ -39,7 +48,12 @@ WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize package package-trixie test-release test-trixie windows test-windows \
+# The Debian packages: the source package from the tree, then dpkg-buildpackage from it alone.
+DEBIAN_SOURCE = scripts/release/build-debian source $(1)
+DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
+  $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
+
+.PHONY: run test assets bench test-sanitize package package-trixie package-arm64 test-release test-trixie windows test-windows \
   test-windows-reproducible pictures video bench-capture
 
 run:
@@ -77,22 +91,39 @@ package:
 	@scripts/install-deps --package
 	@$(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD))
-	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
+	@$(call DEBIAN_SOURCE,$(BUILD))
+	@$(call DEBIAN_BINARY,$(BUILD))
+	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
 
 package-trixie:
 	@scripts/install-deps --release
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
 
-# Makes every package afresh (Debian 12 and 13), builds and packs twice more in fresh folders
-# and compares the files, then plays the show from each package on a debootstrap'd root of its
-# own suite.
+package-arm64:
+	@scripts/install-deps --release
+	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
+
+# Makes every package afresh (Debian 12 and 13, arm64), checks the .changes with lintian and
+# every shipped program with hardening-check, builds and packs twice more in fresh folders and
+# compares the files, builds the source package from its .dsc alone in a fresh Debian 12 root
+# and runs its autopkgtest there, then plays the show from each package on a debootstrap'd root
+# of its own suite.
 test-release:
 	@scripts/install-deps --release
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
-	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
+	@$(call DEBIAN_SOURCE,$(BUILD))
+	@$(call DEBIAN_BINARY,$(BUILD))
+	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
+	@/usr/bin/python3 tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
+	  --changes $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion)_amd64.changes
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
+	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
+	@/usr/bin/python3 tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	  --arm64 $(ARM64_BUILD)
 	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@/usr/bin/python3 tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
+	  --work $(DSC_BUILD) --jobs $(JOBS)
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
 
