@@ -3,6 +3,8 @@
 #   make test           install what is missing (test tools too), build, run the whole suite headless
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
+#   make bench-live     the live show's CPU and frame intervals beside an empty loop's (about
+#                       10 minutes); PAIRS=, HOLD_INFO= and CPUS= (a taskset list) change it
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make package        the Debian source package, the Debian packages built from it (with their
 #                       .changes and .buildinfo) and the portable archive, in build/
@@ -53,7 +55,7 @@ DEBIAN_SOURCE = scripts/release/build-debian source $(1)
 DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
   $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
 
-.PHONY: run test assets bench test-sanitize package package-trixie package-arm64 test-release test-trixie windows test-windows \
+.PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release test-trixie windows test-windows \
   test-windows-reproducible pictures video bench-capture
 
 run:
@@ -80,6 +82,19 @@ bench:
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD),frame_bench)
 	@ALSOFT_DRIVERS=null $(XVFB) $(BUILD)/bench/frame_bench
+
+# Real time on private X servers, the sound captured: each run plays the whole show. On a shared
+# machine give it a few cores of its own (CPUS=4-7).
+PAIRS ?= 3
+HOLD_INFO ?= 10
+CPUS ?=
+bench-live:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-invitation floor_loop swap_clock)
+	@$(if $(CPUS),taskset -c $(CPUS)) /usr/bin/python3 bench/live_cost.py --show $(BUILD)/quorel-invitation \
+	  --floor $(BUILD)/bench/floor_loop --shim $(BUILD)/bench/libswap_clock.so --assets assets \
+	  --work $(BUILD)/bench-live --pairs $(PAIRS) --hold $(HOLD_INFO)
 
 test-sanitize:
 	@scripts/install-deps --test

@@ -13,7 +13,7 @@ SPEED = 4
 # The answer's moment and the three short states run in real time: at SPEED, the answer shows for
 # 0.14 real seconds, state 5 lasts 0.5 and 6 and 7 under 0.4, while on a busy machine the
 # screenshot and the key took up to 0.4 (more beside a show at SPEED, which presents 240 frames a
-# real second and holds the X server for an instant at each under software OpenGL).
+# real second).
 SHORT_STATE_SPEED = 1
 # The raster bars from just after they start, for the most room before the greetings.
 EARLY_RASTER_BARS = pictures.Moment("raster bars", "beats", 51.9, 53.4, pictures.MOMENTS["raster bars"].picture)
