@@ -18,6 +18,8 @@
 #                       built from its .dsc in a fresh Debian 12 root and its autopkgtest, the
 #                       arm64 packages, every package on fresh Debian 12 and 13 roots, and the
 #                       README's first commands on bare roots (root, network, several minutes)
+#   make test-trixie    the README's two commands, make run and make test, in a fresh Debian 13
+#                       root on a clone of the last commit (root, network, about ten minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
@@ -59,8 +61,8 @@ DEBIAN_SOURCE = scripts/release/build-debian source $(1)
 DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
   $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
 
-.PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release windows test-windows \
-  test-windows-reproducible pictures video test-video bench-capture format format-check
+.PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release test-trixie \
+  windows test-windows test-windows-reproducible pictures video test-video bench-capture format format-check
 
 run:
 	@scripts/install-deps
@@ -148,6 +150,12 @@ test-release:
 	  --work $(BUILD)/clean-roots
 	@scripts/python tests/release/first_steps.py --work $(BUILD)/first-steps
 	@scripts/python tests/release/first_steps.py --work $(BUILD)/first-steps-trixie --suite trixie
+
+# make run is seen to reach the prompt on an X server of this machine's, then left with Escape;
+# the root and its logs are in $(BUILD)/readme-trixie.
+test-trixie:
+	@scripts/install-deps --release
+	@/usr/bin/python3 tests/release/readme_commands.py --suite trixie --work $(BUILD)/readme-trixie --jobs $(JOBS)
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
 # The zip's entries are dated by the last commit; OpenAL Soft's source archive lands beside it.

@@ -6,6 +6,7 @@
 #include <SFML/System/Err.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,9 +24,21 @@ constexpr std::size_t chunkBytes = 4096;
 
 bool deviceMissing = false;  // what the run's SoundDevice found; QuietWithoutDevice acts on it
 
+// A line of PipeWire's own log, as its client library writes it when OpenAL Soft looks for a
+// PipeWire server that is not there: "[W][21:08:39.590449] pw.conf      | [ conf.c: ...] ...".
+bool isPipeWireLogLine(const std::string& line)
+{
+    constexpr const char* levels = "EWIDT";  // error, warning, info, debug, trace
+    const std::size_t topicEnd = line.find(" | ");
+    return line.size() > 4 && line[0] == '[' && std::strchr(levels, line[1]) != nullptr &&
+           line.compare(2, 2, "][") == 0 && topicEnd != std::string::npos &&
+           line.find("] ") < topicEnd;
+}
+
 // Lines by which the libraries say, over and over, that there is no device: ALSA's configuration,
-// OpenAL Soft's log, the audio library's own. A report of a failed OpenAL call begins with its
-// own line and runs up to a blank line.
+// OpenAL Soft's log (its prefix "AL lib: " up to 1.20, "[ALSOFT] " since), PipeWire's, the audio
+// library's own. A report of a failed OpenAL call begins with its own line and runs up to a blank
+// line.
 class DeviceChatter {
 public:
     // True if the line, with its newline, is part of the chatter.
@@ -40,6 +53,7 @@ public:
             return true;
         }
         return line.rfind("ALSA lib ", 0) == 0 || line.rfind("AL lib: ", 0) == 0 ||
+               line.rfind("[ALSOFT] ", 0) == 0 || isPipeWireLogLine(line) ||
                line == "Failed to open the audio device\n";
     }
 

@@ -4,8 +4,9 @@
 by dpkg-buildpackage), or those a .changes names: each package holds exactly its component's
 install tree under /usr (the show in /usr/games), its DEP-5 copyright, changelog.Debian.gz and
 manual page gzipped without name or time; its fields are filled in with a description of at
-most 80 columns; the show depends on what it links and nothing of the capture program's, which
-depends on ffmpeg; debian/control names the show's own web page and event date, and
+most 80 columns; each depends on the packages that hold the SFML libraries its program links
+(2.5 on Debian 12, 2.6 on 13); the show depends on what it links and nothing of the capture
+program's, which depends on ffmpeg; debian/control names the show's own web page and event date, and
 debian/copyright gives the project's own licence texts; and lintian
 --pedantic on the .changes (the source package and every binary package) finds no tag that is
 not overridden.
@@ -13,7 +14,8 @@ not overridden.
 usage: check_deb.py --version UPSTREAM [--suite bookworm|trixie] [--changes FILE] [--jobs N]
                     [--architecture ARCH]
 --changes checks a build already made (make package, make package-trixie inside its root,
-make package-arm64); without it the packages are built afresh into a scratch folder.
+make package-arm64); without it the packages are built afresh into a scratch folder. --suite
+defaults to the release this runs on (Debian 13's make test checks trixie's packages).
 """
 import argparse
 import glob
@@ -31,8 +33,7 @@ from release_checks import Checks
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD_DEBIAN = os.path.join(SOURCE, "scripts", "release", "build-debian")
 SUFFIX = {"bookworm": "", "trixie": "+deb13"}
-SFML_VERSION = {"bookworm": "2.5", "trixie": "2.6"}
-SFML_RUNTIMES = ["libsfml-audio", "libsfml-graphics", "libsfml-system", "libsfml-window"]
+SFML_LIBRARIES = r"^libsfml-\w+\.so\."    # the window library's runtimes, whichever release
 # package -> (component, section, packages it must depend on, packages it must not)
 PACKAGES = {
     "quorel-invitation": ("show", "games", ["libc6", "libstdc++6", "libx11-6", "libglx0"],
@@ -144,6 +145,33 @@ def check_copyright(checks, path, label):
                   "%s: licences named %s, texts given %s" % (label, sorted(named), sorted(given)))
 
 
+def this_release():
+    """The code name of the Debian release this runs on, if it is one the packages are made for:
+    the suite a build here is checked as by default."""
+    try:
+        with open("/etc/os-release") as f:
+            found = re.search(r"^VERSION_CODENAME=(\S+)$", f.read(), re.M)
+    except OSError:
+        return "bookworm"
+    return found.group(1) if found and found.group(1) in SUFFIX else "bookworm"
+
+
+def linked_packages(program, architecture):
+    """The packages of this system that hold the SFML libraries the program links (its NEEDED
+    sonames), for the packages' architecture: libsfml-audio2.5 on Debian 12, 2.6 on 13. Returns
+    (packages, sonames)."""
+    dynamic = subprocess.run(["readelf", "-d", program], check=True, stdout=subprocess.PIPE, text=True).stdout
+    sonames = [name for name in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+               if re.match(SFML_LIBRARIES, name)]
+    owners = set()
+    for soname in sonames:
+        found = subprocess.run(["dpkg-query", "-S", "*/" + soname], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True).stdout
+        owners.update(package for package, arch in re.findall(r"^([^:\s]+):(\S+): ", found, re.M)
+                      if arch == architecture)
+    return sorted(owners), sonames
+
+
 def check_package(checks, deb, package, version, suite, architecture):
     component, section, must, must_not = PACKAGES[package]
     for name, wanted in [("Package", package), ("Version", version), ("Section", section),
@@ -158,14 +186,18 @@ def check_package(checks, deb, package, version, suite, architecture):
     depends = field(deb, "Depends")
     checks.note("%s Depends: %s" % (package, depends))
     names = [part.split()[0] for part in depends.split(",") if part.strip()]
-    for runtime in must + [runtime + SFML_VERSION[suite] for runtime in SFML_RUNTIMES]:
-        checks.expect(runtime in names, "%s: Depends lacks %s" % (package, runtime))
     for foreign in must_not:
         checks.expect(foreign not in names, "%s: Depends names %s, which it does not need" % (package, foreign))
 
     with tempfile.TemporaryDirectory(prefix="quorel-deb-files-") as folder:
         extract(deb, folder)
         files = sorted(os.path.relpath(os.path.join(d, n), folder) for d, _, ns in os.walk(folder) for n in ns)
+        programs = [name for name in files if name.startswith(("usr/games/", "usr/bin/"))]
+        sfml, sonames = linked_packages(os.path.join(folder, programs[0]), architecture) if programs else ([], [])
+        checks.expect(sonames and len(sfml) == len(sonames), "%s: its program links SFML's %s, held here by %s"
+                      % (package, sonames, sfml))
+        for runtime in must + sfml:
+            checks.expect(runtime in names, "%s: Depends lacks %s" % (package, runtime))
         docs = "usr/share/doc/%s/" % package
         manuals = [name for name in expected_files(component) if name.startswith("share/man/")]
         overrides = overrides_file(suite, package)
@@ -188,7 +220,6 @@ def check_package(checks, deb, package, version, suite, architecture):
                 first = f.readline()
             checks.expect(first.startswith("quorel-invitation (%s) " % version),
                           "%s: the changelog's latest entry is %r, not version %s" % (package, first.strip(), version))
-        programs = [name for name in files if name.startswith(("usr/games/", "usr/bin/"))]
         for program in programs:
             sections = subprocess.run(["readelf", "-S", "-d", os.path.join(folder, program)], check=True,
                                       stdout=subprocess.PIPE, text=True).stdout
@@ -253,7 +284,8 @@ def check_build(checks, changes, version, suite, wanted_architecture):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--version", required=True)
-    parser.add_argument("--suite", choices=sorted(SUFFIX), default="bookworm")
+    parser.add_argument("--suite", choices=sorted(SUFFIX), default=this_release(),
+                        help="the suite the packages are made for (default: this system's, %(default)s)")
     parser.add_argument("--changes")
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
                         help="parallel jobs (default: the CPUs this process may run on)")

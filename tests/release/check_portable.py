@@ -9,7 +9,9 @@ inside the archive and nothing missing; the symbol versions under the ceiling an
 the .nfo, which keeps the .nfo's rules.
 
 usage: check_portable.py --build DIR --version VERSION --screenshot PNG --extract-to DIR
-The unpacked folder stays in --extract-to for the run of the program that follows.
+The unpacked folder stays in --extract-to for the run of the program that follows. On a release
+newer than Debian 12, whose libraries the packer refuses above the ceiling, it ends with status
+77 (skipped) and the reason in --extract-to/not-packed.txt.
 """
 import argparse
 import fnmatch
@@ -45,6 +47,13 @@ NEVER_BUNDLE = ["ld-linux*", "libc.so.*", "libm.so.*", "libdl.so.*", "libpthread
                 "libfontconfig.so.*"]
 CEILING = {"GLIBC": (2, 35), "GLIBCXX": (3, 4, 30)}
 DIZ_LINES, DIZ_COLUMNS = 10, 45
+# The release the archive is packed on: its runtimes are under the ceiling. On a newer one (Debian
+# 13: SFML 2.6 needs GLIBC_2.38) the packer refuses, and the check is skipped, saying why, in a
+# file of the extract folder that the run of the archive's program reads too.
+PACKED_ON = "bookworm"
+ABOVE_CEILING = "above the ceiling of"      # the packer's refusal
+NOT_PACKED = "not-packed.txt"
+SKIPPED = 77
 
 
 def output(*command):
@@ -138,9 +147,38 @@ def check_licences(checks, folder, libraries):
             checks.expect(a.read() == b.read(), "LICENSES/%s is not the text of %s" % (name, os.path.relpath(source, SOURCE)))
 
 
+def release():
+    """The Debian release this runs on, by its code name ("bookworm"), or None."""
+    try:
+        with open("/etc/os-release") as f:
+            found = re.search(r"^VERSION_CODENAME=(\S+)$", f.read(), re.M)
+    except OSError:
+        return None
+    return found.group(1) if found else None
+
+
+def skip(extract_to, packing):
+    """The archive cannot be packed on this release: its own libraries need newer C and C++
+    runtimes than the systems the archive is for. Says why, leaves the reason where the run of
+    the archive's program finds it, and ends with the skip status."""
+    reason = ("skipped: the portable archive is packed on Debian 12 (%s): this release's libraries need "
+              "newer C and C++ runtimes than the systems it is for, and the packer refuses them:\n%s" % (
+                  PACKED_ON, "\n".join(line for line in packing.splitlines() if ABOVE_CEILING in line)))
+    print(reason)
+    os.makedirs(extract_to, exist_ok=True)
+    with open(os.path.join(extract_to, NOT_PACKED), "w") as f:
+        f.write(reason + "\n")
+    return SKIPPED
+
+
+class AboveCeiling(Exception):
+    """The packer refused this release's libraries: its output."""
+
+
 def pack_twice(checks, build, top, packages):
     """The archive, packed twice into fresh folders under packages: both the same bytes, OpenAL
-    Soft's source beside it. Returns its path, or None when a packing failed."""
+    Soft's source beside it. Returns its path, or None when a packing failed; raises AboveCeiling
+    when this release's libraries are too new to be packed."""
     archives = []
     for attempt in ("first", "second"):
         target = os.path.join(packages, attempt)
@@ -148,6 +186,8 @@ def pack_twice(checks, build, top, packages):
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "wrote" in line))
         archive = os.path.join(target, top + ".tar.gz")
+        if made.returncode != 0 and release() != PACKED_ON and ABOVE_CEILING in made.stdout:
+            raise AboveCeiling(made.stdout)
         if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
                              "make-portable did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
             return None
@@ -266,9 +306,14 @@ def main():
     args = parser.parse_args()
     checks = Checks("portable-archive")
     top = "%s-%s-linux-x86_64" % (PROGRAM, args.version)
+    if os.path.exists(os.path.join(args.extract_to, NOT_PACKED)):
+        os.remove(os.path.join(args.extract_to, NOT_PACKED))
 
     with tempfile.TemporaryDirectory(prefix="quorel-portable-") as packages:
-        archive = pack_twice(checks, args.build, top, packages)
+        try:
+            archive = pack_twice(checks, args.build, top, packages)
+        except AboveCeiling as refused:
+            return skip(args.extract_to, str(refused))
         if archive is None:
             return checks.finish()
         folder = unpack(checks, archive, top, args.extract_to)

@@ -1,10 +1,12 @@
 """Desktops and limits the show cannot use as they are: it says why in one line and exits 1 where
 it cannot start (no display, a refused connection, no such screen, no GLX, 8 or 15 bits, the
-second screen of two, too few open files, too little address space), and runs where it can (low
-limits that are enough, a 16-bit desktop, fullscreen without RandR, a bare X server that resets
-between clients) instead of crashing."""
+second screen of two with SFML 2.5, too few open files, too little address space), and runs where
+it can (low limits that are enough, a 16-bit desktop, fullscreen without RandR, a bare X server
+that resets between clients, the second screen with SFML 2.6) instead of crashing."""
 import os
+import re
 import subprocess
+import time
 
 from checks import Unfinished
 from harness import pictures, screen
@@ -38,6 +40,8 @@ LOW_BUT_ENOUGH = ["-n 12", "-v 1200000"]
 NO_DESKTOP_SIZE = PROGRAM + ("the X display reports no desktop size (no RandR extension); "
                              "the show runs in a window instead of fullscreen")
 CANNOT_START = 1
+SECOND_SCREEN = (1024, 768, 24)
+OPENS_ON_SECOND_SCREEN = (2, 6)     # the first SFML that opens its window on the screen DISPLAY names
 START_TIMEOUT = 20.0            # real seconds for a program that cannot start to say so and exit
 SPEED = 4
 
@@ -96,11 +100,43 @@ def fifteen_bits(world):
     cannot_start(world, "fifteen-bits", lambda w: FIFTEEN_BITS % w.xserver.display)
 
 
+def window_library(program):
+    """(major, minor) of the window library the program links, as the loader finds it."""
+    listed = subprocess.run(["ldd", program], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True).stdout
+    found = re.search(r"libsfml-window\.so\.(\d+)\.(\d+)", listed)
+    if not found:
+        raise Unfinished("cannot tell which SFML %s links:\n%s" % (program, listed))
+    return tuple(int(number) for number in found.groups())
+
+
 def second_screen(world):
-    """DISPLAY names the second screen of two, of another depth than the first."""
-    world.use_xserver(depth=16, more_screens=[(1024, 768, 24)])
-    cannot_start(world, "second-screen", lambda w: REFUSED_ON_SECOND_SCREEN % (w.xserver.display + ".1"),
-                 display=world.xserver.display + ".1")
+    """DISPLAY names the second screen of two, of another depth than the first. SFML 2.5 takes
+    the first screen's visual for it, which the server refuses: one line and status 1. SFML 2.6
+    opens the prompt on the screen named: it is drawn there, and Escape quits."""
+    world.use_xserver(depth=16, more_screens=[SECOND_SCREEN])
+    display = world.xserver.display + ".1"
+    version = window_library(world.program)
+    world.note("second-screen: the program links SFML %d.%d" % version)
+    if version < OPENS_ON_SECOND_SCREEN:
+        cannot_start(world, "second-screen", lambda w: REFUSED_ON_SECOND_SCREEN % display, display=display)
+        return
+    run = world.start("second-screen", sound="null", display=display)
+    window = prompt_window(world, run)
+    place = dict(line.split("=", 1) for line in world.xserver.run(
+        "xdotool", "getwindowgeometry", "--shell", str(window)).split() if "=" in line)
+    rect = world.xserver.geometry(window)
+    world.note("second-screen: the prompt at %dx%d+%d+%d on screen %s"
+               % (rect[2:] + rect[:2] + (place.get("SCREEN"),)))
+    world.expect(place.get("SCREEN") == "1", "second-screen: the prompt is on screen %s, not 1" % place.get("SCREEN"))
+    world.expect(rect[0] >= 0 and rect[1] >= 0 and rect[0] + rect[2] <= SECOND_SCREEN[0]
+                 and rect[1] + rect[3] <= SECOND_SCREEN[1],
+                 "second-screen: the prompt at %s lies off the screen" % (rect,))
+    time.sleep(0.5)                 # its first frames drawn
+    path = os.path.join(run.dir, "prompt.ppm")
+    world.xserver.run("import", "-display", display, "-window", "root", "-depth", "8", "ppm:" + path, timeout=20)
+    world.compare_now(screen.Shot(path), screen.Canvas(rect, screen.STRETCHED), pictures.PROMPT)
+    quit_with_escape(world, run)
 
 
 def under_ulimit(*limits):

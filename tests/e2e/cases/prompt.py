@@ -24,6 +24,10 @@ QUITS = [
 # The answer's moment lasts 0.55 s of the show; in real time, as on a busy machine the harness's
 # screenshot can come later than the 0.14 real seconds it lasts at four times the speed.
 SPEED = 1
+# The window library maps the window before the show gives it its icon, which takes the logo's
+# decoding: on a busy machine the window was once seen first (real seconds).
+ICON_TIMEOUT = 5.0
+ICON_POLL = 0.1
 
 
 def expect_prompt_unchanged(world, run, window, rect, label):
@@ -43,7 +47,7 @@ def logo_argb(world):
 
 
 def expect_logo_icon(world, window, label):
-    icon = world.xserver.icon(window)
+    icon = cap.wait_for(lambda: world.xserver.icon(window), ICON_TIMEOUT, ICON_POLL)
     world.expect(icon is not None and icon[:2] == (512, 512),
                  "%s: the window's icon is %s, not the 512x512 logo" % (label, icon[:2] if icon else None))
     if icon and icon[:2] == (512, 512):

@@ -9,7 +9,9 @@ from harness import pictures, screen
 from .common import answer, grab_moment, quit_with_escape
 from .faults import stderr_text
 
-DEVICE_LOST = "Received context failure"     # OpenAL Soft's report of the daemon gone
+# OpenAL Soft's report of the daemon gone: the context's failure (1.19), or the stream's, which
+# 1.24 sees first.
+DEVICE_LOST = ("Received context failure", "Received stream failure")
 LOST_AT = 8.0                   # show seconds: the main track's fourth second, "N" and "Ja." on screen
 LOST_IN_INTRO_AT = 2.0          # show seconds: "Brint?" and "Ja." on screen, the intro at its groove
 LOST_SPEED = 2                  # the program's clocks after the loss, once the stand-in times the show
@@ -38,7 +40,8 @@ def device_lost(world, name, lost_at, moments):
     clock.change_speed(LOST_SPEED)
     for moment in moments:
         grab_moment(world, run, canvas, pictures.MOMENTS[moment], freeze=True)
-    world.expect(DEVICE_LOST in stderr_text(run), "%s: OpenAL never noticed the daemon go" % name)
+    world.expect(any(report in stderr_text(run) for report in DEVICE_LOST),
+                 "%s: OpenAL never noticed the daemon go" % name)
     quit_with_escape(world, run)
 
 

@@ -34,14 +34,16 @@ SERVER_ANSWER = 0.25            # real seconds an X server that nobody holds tak
 STOP_RETRY_PAUSE = 0.002        # real seconds the program runs on before it is stopped again
 
 # Lines that the libraries under the program write on their own, never the program: the window
-# library on a server without swap control, ALSA and OpenAL Soft when no sound card exists, the
-# audio library's reports of the OpenAL calls that fail without a device (each a block of lines
-# up to a blank one), the shell when there is no opener.
+# library on a server without swap control, ALSA and OpenAL Soft (its log's prefix "AL lib: " up
+# to 1.20, "[ALSOFT] " since) when no sound card exists or the device goes, the audio library's
+# reports of the OpenAL calls that fail without a device (each a block of lines up to a blank
+# one), the shell when there is no opener.
 LIBRARY_BLOCK = r"^An internal OpenAL call failed in \w+\.cpp\(\d+\)\.$"
 LIBRARY_NOISE = [
     r"^Setting vertical sync not supported$",
     r"^ALSA lib .*$",
     r"^AL lib: .*$",
+    r"^\[ALSOFT\] .*$",
     r"^Failed to open the audio device$",
     r"^Failed to use the XRandR extension while trying to get the desktop video modes$",
     r"^sh: \d+: xdg-open: not found$",
