@@ -16,18 +16,9 @@ std::wstring wide(std::string_view ascii)
 }  // namespace
 
 Invitation::Invitation(sf::RenderWindow* window)
-    : Stage(window),
-      bpm(mainTempo),
-      introBuffer(),
-      intro(),
-      introClock(),
-      font(),
-      refusalWords{"Nein", "Nope", "Nahh", "Neee"},
-      questionWord("Brint?"),
-      yesAnswer("Ja."),
-      yesQuestion("Ja?"),
-      eventName(L"Qu\u00f3rel"),
-      eventDate(eventDateText()),
+    : Stage(window), bpm(mainTempo), introBuffer(), intro(), introClock(),
+      font(), refusalWords{"Nein", "Nope", "Nahh", "Neee"}, questionWord("Brint?"),
+      yesAnswer("Ja."), yesQuestion("Ja?"), eventName(L"Qu\u00f3rel"), eventDate(eventDateText()),
       helloText("Hello there! There was no invitation made for the online-only brint 2021 so Pemmi "
                 "told me to just make one. Well, the result is this! Sounds like a C64, right? "
                 "Actually, the Commodore that I created this on is OH GOD WHAT IS HAPPENING OH NO "
@@ -46,7 +37,9 @@ Invitation::Invitation(sf::RenderWindow* window)
                     "Nettle Rook/Cobalt Teapot  Bergamot/Grog"),
       infoHeading("YOU ARE INVITED"),
       infoText(L"Qu\u00f3rel - The No-Compo Pandemic Special\n"
-               L"Opening event: " + wide(eventOpeningText()) + L"\n"
+               L"Opening event: " +
+               wide(eventOpeningText()) +
+               L"\n"
                L"  (%s)\n"
                L"\n"
                L"- \"no rules\" GRAPHICS COMPO\n"
@@ -56,11 +49,12 @@ Invitation::Invitation(sf::RenderWindow* window)
                L"- BREAKBEATS IN THE MIX WITH QUENTAX\n"
                L"  (a real dj might consider playing your 125-140 bpm tracks!)\n"
                L"\n"
-               L"   More information at " + wide(webPageAddress) + L"\n"
+               L"   More information at " +
+               wide(webPageAddress) +
+               L"\n"
                L"   Press F to visit the website!"),
       countdownWords{L"that's in ", L" seconds!", L"that's in the past!"},
-      creditLine("Invitation by Tesselmop, Brassfig, Ulvo"),
-      eventTime(eventUnixTime),
+      creditLine("Invitation by Tesselmop, Brassfig, Ulvo"), eventTime(eventUnixTime),
       helloX(canvasWidth),  // the right edge of the canvas
       calendar(&systemCalendar())
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Calendar.hpp"
-#include "scenes/SceneMath.hpp"
 #include "SoundClock.hpp"
 #include "Stage.hpp"
+#include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
 #include <SFML/Audio/Sound.hpp>
@@ -42,26 +42,26 @@ public:
     void drawGreetings();
     void drawInfo();
 
-    std::int16_t bpm;                         // tempo of the main track, beats per minute
+    std::int16_t bpm;  // tempo of the main track, beats per minute
     sf::SoundBuffer introBuffer;
-    sf::Sound intro;                          // declared after its buffer: destroyed first
-    SoundClock introClock;                    // the intro's position, also when no device plays it
+    sf::Sound intro;        // declared after its buffer: destroyed first
+    SoundClock introClock;  // the intro's position, also when no device plays it
     sf::Font font;
     std::array<std::string, 4> refusalWords;
     std::string questionWord;
     std::string yesAnswer;
     std::string yesQuestion;
-    std::wstring eventName;                   // wide: the accented letter is one character
+    std::wstring eventName;  // wide: the accented letter is one character
     std::string eventDate;
     std::string helloText;
     std::string greetingsHeading;
-    std::string greetingsText;                // ten lines of handles and groups
+    std::string greetingsText;  // ten lines of handles and groups
     std::string infoHeading;
-    std::wstring infoText;                    // holds "%s", the slot of the countdown, once
-    CountdownWords countdownWords;            // the phrase that fills the slot
+    std::wstring infoText;          // holds "%s", the slot of the countdown, once
+    CountdownWords countdownWords;  // the phrase that fills the slot
     std::string creditLine;
-    std::int64_t eventTime;                   // Unix time of the event's start
-    std::int32_t helloX;                      // canvas x of the hello line's first letter
-    const Calendar* calendar;                 // the countdown's clock: the system's when live
-    std::array<KeptText, 3> screenTexts;      // the greetings' and the information's texts
+    std::int64_t eventTime;               // Unix time of the event's start
+    std::int32_t helloX;                  // canvas x of the hello line's first letter
+    const Calendar* calendar;             // the countdown's clock: the system's when live
+    std::array<KeptText, 3> screenTexts;  // the greetings' and the information's texts
 };

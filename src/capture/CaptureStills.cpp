@@ -1,8 +1,8 @@
 #include "CaptureStills.hpp"
 
+#include "Failure.hpp"
 #include "FrameLoop.hpp"
 #include "FrameReader.hpp"
-#include "Failure.hpp"
 #include "OffscreenShow.hpp"
 #include "PngFile.hpp"
 #include "Progress.hpp"
@@ -39,7 +39,8 @@ bool writePromptStill(const CaptureOptions& options, const std::string& file, st
 // The frames asked for are written as PNGs, each to every file that wants it.
 class StillFrames : public FrameLoop {
 public:
-    StillFrames(OffscreenShow& recording, FrameReader& reader, Progress& progress, PhaseTimes& times,
+    StillFrames(OffscreenShow& recording, FrameReader& reader, Progress& progress,
+                PhaseTimes& times,
                 const std::map<std::int64_t, std::vector<std::string>>& framesWanted)
         : FrameLoop(recording, reader, progress, times), framesWanted(framesWanted)
     {
@@ -80,7 +81,8 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
         return fail("cannot write into " + options.stillsDirectory + ": " + std::strerror(errno));
 
     std::string error;
-    std::map<std::int64_t, std::vector<std::string>> framesWanted;  // frame number to files, in frame order
+    std::map<std::int64_t, std::vector<std::string>>
+        framesWanted;  // frame number to files, in frame order
     for (const StillRequest& still : options.stills) {
         const std::string file = (directory / (still.name + ".png")).string();
         if (!still.prompt) {
@@ -96,7 +98,8 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
         return 0;
 
     FrameReader reader(*options.scale, options.width, options.height);
-    OffscreenShow recording(reader.windowWidth(), reader.windowHeight(), options.fps, countdownStart);
+    OffscreenShow recording(reader.windowWidth(), reader.windowHeight(), options.fps,
+                            countdownStart);
     if (!recording.ready())
         return fail("the embedded tracks did not decode");
     // Every frame up to the last picture is drawn: the hello line moves once per frame drawn.
@@ -106,7 +109,8 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
     StillFrames stills(recording, reader, progress, times, framesWanted);
     if (const std::optional<int> status = stills.run(frames))
         return *status;
-    progress.finish(std::to_string(options.stills.size()) + " pictures into " + options.stillsDirectory,
+    progress.finish(std::to_string(options.stills.size()) + " pictures into " +
+                        options.stillsDirectory,
                     frames, times, "writing PNGs", -1.0);
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "CaptureVideo.hpp"
 
+#include "Failure.hpp"
 #include "FfmpegEncoder.hpp"
 #include "FrameLoop.hpp"
 #include "FrameReader.hpp"
-#include "Failure.hpp"
 #include "OffscreenShow.hpp"
 #include "Progress.hpp"
 #include "ScratchFile.hpp"
@@ -38,7 +38,8 @@ std::string existingOutputProblem(const CaptureOptions& options)
 namespace {
 
 // What the show did against the plan, or "" when it kept to it.
-std::string timelineProblem(const TimelinePlan& plan, std::int64_t handover, std::int64_t information)
+std::string timelineProblem(const TimelinePlan& plan, std::int64_t handover,
+                            std::int64_t information)
 {
     if (handover == plan.handoverFrame && information == plan.informationFrame)
         return "";
@@ -51,8 +52,8 @@ std::string timelineProblem(const TimelinePlan& plan, std::int64_t handover, std
 // Each frame drawn goes to ffmpeg; the information screen is recorded for holdFrames frames.
 class VideoFrames : public FrameLoop {
 public:
-    VideoFrames(OffscreenShow& recording, FrameReader& reader, Progress& progress, PhaseTimes& times,
-                FfmpegEncoder& ffmpeg, std::int64_t holdFrames)
+    VideoFrames(OffscreenShow& recording, FrameReader& reader, Progress& progress,
+                PhaseTimes& times, FfmpegEncoder& ffmpeg, std::int64_t holdFrames)
         : FrameLoop(recording, reader, progress, times), ffmpeg(ffmpeg), holdFrames(holdFrames)
     {
     }
@@ -72,7 +73,8 @@ private:
 
     std::optional<int> take(std::int64_t frame) override
     {
-        if (handover < 0 && recording.show.scene >= stateRefusalWords)  // the main track has started
+        if (handover < 0 &&
+            recording.show.scene >= stateRefusalWords)  // the main track has started
             handover = frame;
         if (information < 0 && recording.show.scene == stateInfo)
             information = frame;
@@ -95,25 +97,33 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
 {
     std::string error;
     ScratchFile video, sound;
-    if (!video.create(options.output, ".partial", error) || !sound.create(options.output, ".sound", error))
+    if (!video.create(options.output, ".partial", error) ||
+        !sound.create(options.output, ".sound", error))
         return fail(error);
 
     const Scale scale = *options.scale;
     FrameReader reader(scale, options.width, options.height);
-    OffscreenShow recording(reader.windowWidth(), reader.windowHeight(), options.fps, countdownStart);
+    OffscreenShow recording(reader.windowWidth(), reader.windowHeight(), options.fps,
+                            countdownStart);
     if (!recording.ready())
         return fail("the embedded tracks did not decode");
     Invitation& show = recording.show;
 
     const std::int64_t holdFrames = options.hold.roundedFrames(options.fps);
     const TimelinePlan plan = planTimeline(options.fps, show.musicBuffer, holdFrames);
-    if (!writeSoundtrack(sound.path(), show.introBuffer, show.musicBuffer, plan, options.fps, error))
+    if (!writeSoundtrack(sound.path(), show.introBuffer, show.musicBuffer, plan, options.fps,
+                         error))
         return fail(error);
 
     FfmpegEncoder ffmpeg;
-    const EncoderSettings settings{video.path(),        options.container,     scale,
-                                   options.width,       options.height,        options.fps,
-                                   sound.path(),        show.musicBuffer.getSampleRate(),
+    const EncoderSettings settings{video.path(),
+                                   options.container,
+                                   scale,
+                                   options.width,
+                                   options.height,
+                                   options.fps,
+                                   sound.path(),
+                                   show.musicBuffer.getSampleRate(),
                                    show.musicBuffer.getChannelCount()};
     if (!ffmpeg.start(settings, error))
         return fail(error);
@@ -134,8 +144,10 @@ int captureVideo(const CaptureOptions& options, const UnixTime& countdownStart)
     }
     if (stopSignal() != 0)
         return stopped();
-    if (!video.publish(error, options.force ? ScratchFile::Replace::always : ScratchFile::Replace::never))
+    if (!video.publish(error,
+                       options.force ? ScratchFile::Replace::always : ScratchFile::Replace::never))
         return fail(error);
-    progress.finish(options.output, frames.framesDrawn(), times, "waiting on ffmpeg", ffmpeg.processorSeconds);
+    progress.finish(options.output, frames.framesDrawn(), times, "waiting on ffmpeg",
+                    ffmpeg.processorSeconds);
     return 0;
 }

@@ -7,5 +7,6 @@
 int fail(const std::string& message);
 // A line the user should read that stops nothing: "quorel-capture: MESSAGE" on standard error.
 void note(const std::string& message);
-// The report of a stop signal: "quorel-capture: stopped; nothing written"; returns 128 + its number.
+// The report of a stop signal: "quorel-capture: stopped; nothing written"; returns 128 + its
+// number.
 int stopped();

@@ -46,7 +46,8 @@ void noteProcess(pid_t process, int stopWith)
 void forgetProcess(pid_t process)
 {
     auto& noted = processes();
-    noted.erase(std::remove_if(noted.begin(), noted.end(), [process](const auto& p) { return p.first == process; }),
+    noted.erase(std::remove_if(noted.begin(), noted.end(),
+                               [process](const auto& p) { return p.first == process; }),
                 noted.end());
 }
 

@@ -28,8 +28,11 @@ std::string scratchName(const std::filesystem::path& absolute, const std::string
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::size_t added = std::strlen(uniquePart) + suffix.size();
     if (longest > 0 && name.size() + added > static_cast<std::size_t>(longest)) {
-        std::size_t keep = static_cast<std::size_t>(longest) > added ? static_cast<std::size_t>(longest) - added : 0;
-        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)  // inside a character
+        std::size_t keep = static_cast<std::size_t>(longest) > added
+                               ? static_cast<std::size_t>(longest) - added
+                               : 0;
+        while (keep > 0 &&
+               (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)  // inside a character
             --keep;
         name.resize(keep);
     }
@@ -48,7 +51,8 @@ ScratchFile::~ScratchFile()
     }
 }
 
-bool ScratchFile::create(const std::string& finalName, const std::string& suffix, std::string& error)
+bool ScratchFile::create(const std::string& finalName, const std::string& suffix,
+                         std::string& error)
 {
     target = finalName;
     std::error_code problem;
@@ -104,11 +108,13 @@ bool ScratchFile::publish(std::string& error, Replace replace)
         // A file that took the final name while the capture ran stays: renamed only if the name
         // is still free, in one step. A file system without that kind of rename takes a hard
         // link, which never replaces either.
-        int renamed = renameat2(AT_FDCWD, scratchPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        int renamed =
+            renameat2(AT_FDCWD, scratchPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
         if (renamed != 0 && errno == EINVAL && link(scratchPath.c_str(), target.c_str()) == 0)
             renamed = unlink(scratchPath.c_str());
         if (renamed != 0 && errno == EEXIST) {
-            error = "cannot write " + target + ": a file of that name appeared during the capture; --force replaces it";
+            error = "cannot write " + target +
+                    ": a file of that name appeared during the capture; --force replaces it";
             return false;
         }
         if (renamed != 0) {

@@ -4,7 +4,8 @@
 
 // A file written under a scratch name of its own beside its final name (NAME.XXXXXX.partial, made
 // exclusively, so that two captures to one name never share one; NAME cut short where the folder
-// takes no name that long) and renamed to the final name only once it is whole. Until then it is a leftover: every way out but publish removes it.
+// takes no name that long) and renamed to the final name only once it is whole. Until then it is a
+// leftover: every way out but publish removes it.
 class ScratchFile {
 public:
     ScratchFile() = default;
@@ -19,7 +20,8 @@ public:
     bool writeWhole(const char* bytes, std::size_t size, std::string& error);
     // Whether publish may replace a file that has the final name.
     enum class Replace { always, never };
-    // Renames it to its final name; with Replace::never, false with the reason if the name is taken.
+    // Renames it to its final name; with Replace::never, false with the reason if the name is
+    // taken.
     bool publish(std::string& error, Replace replace = Replace::always);
 
     const std::string& path() const { return scratchPath; }  // absolute

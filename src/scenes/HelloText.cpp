@@ -21,10 +21,10 @@ constexpr double glitchReach = 10000.0;       // canvas units either side of the
 constexpr double lettersPerHueRadian = 10.0;  // letters per radian of the rainbow's phase
 constexpr double lettersPerWaveRadian = 5.0;  // letters per radian of the wave
 constexpr unsigned textSize = 20;
-constexpr float letterPitch = 20.0f;          // canvas units between letters
-constexpr float letterReach = 20.0f;          // canvas units a glyph reaches past its cell, at most
-constexpr double waveY = 500.0;               // canvas y of the wave's middle
-constexpr double waveHeight = 35.0;           // canvas units either side of it
+constexpr float letterPitch = 20.0f;  // canvas units between letters
+constexpr float letterReach = 20.0f;  // canvas units a glyph reaches past its cell, at most
+constexpr double waveY = 500.0;       // canvas y of the wave's middle
+constexpr double waveHeight = 35.0;   // canvas units either side of it
 
 // Whether any of a letter in the cell at x can show: one wholly off the canvas would be clipped.
 bool onCanvas(float x)

@@ -13,7 +13,7 @@ namespace {
 constexpr double beatsPerBar = 4.0;
 // Bars 0 to 3 of the main track, one word each, up to the title's beat.
 constexpr unsigned lastRefusalBar = static_cast<unsigned>(titleFromBeat / beatsPerBar) - 1;
-constexpr double blankFrom = 3.5;       // beats into the bar: its last half beat is blank
+constexpr double blankFrom = 3.5;  // beats into the bar: its last half beat is blank
 
 }  // namespace
 

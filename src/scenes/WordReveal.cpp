@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr float answerFrom = 1.5f;       // seconds of the intro: the answer joins the word
-constexpr float fadeStart = 3.0f;        // seconds of the intro: the word starts to fade
+constexpr float answerFrom = 1.5f;  // seconds of the intro: the answer joins the word
+constexpr float fadeStart = 3.0f;   // seconds of the intro: the word starts to fade
 constexpr int lastSixteenth = 15;
 // Letters shown on each sixteenth note of the intro's first four beats.
 constexpr int revealTable[lastSixteenth + 1] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
@@ -67,8 +67,8 @@ void Invitation::drawWordReveal()
     }
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
-    const int y =
-        (scene <= stateWordReveal && introSeconds() < handoverSeconds) ? answerRestY : answerY(beats());
+    const int y = (scene <= stateWordReveal && introSeconds() < handoverSeconds) ? answerRestY
+                                                                                 : answerY(beats());
     drawAt(*window, text, answerPlace.x, static_cast<float>(y),
            beats() > 0.0 ? yesQuestion : yesAnswer);
 }

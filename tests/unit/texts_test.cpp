@@ -157,7 +157,7 @@ float rightEdge(const ShowFont& font, const TextPlace& place, const std::wstring
 
 class ShowTexts : public testing::Test {
 protected:
-    Prompt prompt{nullptr};    // the texts need no window
+    Prompt prompt{nullptr};  // the texts need no window
     Invitation show{nullptr};
 };
 
@@ -203,10 +203,10 @@ TEST_F(ShowTexts, FitRuleSeesALineOneCharacterTooLong)
 
 TEST_F(ShowTexts, NarrowTextsArePlainAscii)
 {
-    std::vector<std::string> narrow = {show.questionWord,     show.yesAnswer,  show.yesQuestion,
-                                       show.eventDate,        show.helloText,  show.creditLine,
-                                       show.greetingsHeading, show.infoHeading,
-                                       prompt.question,       prompt.yesLine,  prompt.noLine};
+    std::vector<std::string> narrow = {show.questionWord,     show.yesAnswer,   show.yesQuestion,
+                                       show.eventDate,        show.helloText,   show.creditLine,
+                                       show.greetingsHeading, show.infoHeading, prompt.question,
+                                       prompt.yesLine,        prompt.noLine};
     narrow.insert(narrow.end(), show.refusalWords.begin(), show.refusalWords.end());
     for (const std::string& line : linesOf(show.greetingsText))
         narrow.push_back(line);
@@ -283,7 +283,8 @@ TEST_F(ShowTexts, DateOnScreenOpeningAndCountdownAreOneMoment)
     const std::regex moment(R"((\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)([+-])(\d\d):(\d\d))");
     std::smatch given;
     ASSERT_TRUE(std::regex_match(start, given, moment)) << start;
-    const int offset = (given[3] == "-" ? -1 : 1) * (std::stoi(given[4]) * 60 + std::stoi(given[5]));
+    const int offset =
+        (given[3] == "-" ? -1 : 1) * (std::stoi(given[4]) * 60 + std::stoi(given[5]));
     EXPECT_EQ(show.eventTime, unixTime(given[1], given[2], offset)) << "the countdown's target";
 
     std::smatch date;

@@ -13,8 +13,8 @@
 #include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,15 +22,15 @@
 
 namespace {
 
-constexpr unsigned gridSize   = 16;   // cells per side of the recipe
+constexpr unsigned gridSize = 16;     // cells per side of the recipe
 constexpr unsigned logoPixels = 512;  // the window icon's size, and the default
 constexpr unsigned largestPixels = 1024;
 // The rim is a quarter of a cell (8 pixels at 512), and at least one pixel so that the mark
 // keeps its edge on a light panel at the small sizes.
 constexpr unsigned rimCellFraction = 4;
 // Degrees from the top row (red) to the bottom row (violet): 20 degrees a row, whole degrees.
-constexpr int      hueSpan    = 300;
-const sf::Color    outlineColor = greetingsBlue;  // the show's dark blue
+constexpr int hueSpan = 300;
+const sf::Color outlineColor = greetingsBlue;  // the show's dark blue
 
 bool fail(const std::string& where, const std::string& problem)
 {
@@ -105,7 +105,8 @@ bool readSize(const std::string& text, unsigned& pixels)
     const unsigned long value = std::strtoul(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value < gridSize || value > largestPixels)
         return fail("--size " + text, "expected a whole number of pixels from " +
-                                         std::to_string(gridSize) + " to " + std::to_string(largestPixels));
+                                          std::to_string(gridSize) + " to " +
+                                          std::to_string(largestPixels));
     pixels = static_cast<unsigned>(value);
     return true;
 }
@@ -149,12 +150,14 @@ int main(int argc, char** argv)
 
     // Saved under a temporary name first so a failed write leaves no partial logo behind.
     const std::string partialPath = outputPath + ".partial.png";
-    if (!image.saveToFile(partialPath) || std::rename(partialPath.c_str(), outputPath.c_str()) != 0) {
+    if (!image.saveToFile(partialPath) ||
+        std::rename(partialPath.c_str(), outputPath.c_str()) != 0) {
         std::remove(partialPath.c_str());
         std::cerr << outputPath << ": cannot write the logo\n";
         return 1;
     }
     if (verbose)
-        std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels << " RGBA)\n";
+        std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels
+                  << " RGBA)\n";
     return 0;
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* usage =
-    "usage: quorel-pack [--verbose] SONG LABEL OUTPUT.asm\n       quorel-pack --frequencies OUTPUT.asm\n";
+constexpr const char* usage = "usage: quorel-pack [--verbose] SONG LABEL OUTPUT.asm\n       "
+                              "quorel-pack --frequencies OUTPUT.asm\n";
 
 bool writeText(const std::string& path, const std::string& text)
 {
@@ -83,6 +83,7 @@ int main(int argc, char** argv)
         return 1;
     if (verbose)
         std::printf("%s: %d rows of %d ticks (%.3f Hz), %zu bytes of data\n", argv[3], packed.rows,
-                    packed.ticksPerRow, music::palCpuClock / (packed.timerLatch + 1), packed.bytes());
+                    packed.ticksPerRow, music::palCpuClock / (packed.timerLatch + 1),
+                    packed.bytes());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Renders one subtune of the soundtrack's PSID file into a FLAC track, through the reSIDfp
 // emulation of libsidplayfp.
-// usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length LENGTH.txt]
+// usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length
+// LENGTH.txt]
 //
 // FRAMES is the exact length in sample frames at 44,100 Hz; the chip's mono output goes to
 // both channels. --voice N (1-3) keeps one voice and mutes the other two in the emulator, for
@@ -46,8 +47,8 @@ constexpr const char* copyrightYear = "2026";
 // LICENSE's holders, as its notice names them (the tune's author field joins them as the SID
 // collections do, with an '&' before the last).
 constexpr const char* copyrightHolders = "Tesselmop, Brassfig, Ulvo";
-constexpr const char* usage =
-    "usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length LENGTH.txt]\n";
+constexpr const char* usage = "usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES "
+                              "OUTPUT.flac [--voice N] [--length LENGTH.txt]\n";
 
 double decibels(double level)
 {
@@ -165,9 +166,10 @@ int main(int argc, char** argv)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (verbose)
-        std::printf(
-            "%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered by %s in %.2f s\n",
-            argv[4], subtune, solo ? (", voice " + std::to_string(voice) + " alone").c_str() : "",
-            frames, peakDb, rmsDb, render.library.c_str(), seconds);
+        std::printf("%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered by %s "
+                    "in %.2f s\n",
+                    argv[4], subtune,
+                    solo ? (", voice " + std::to_string(voice) + " alone").c_str() : "", frames,
+                    peakDb, rmsDb, render.library.c_str(), seconds);
     return 0;
 }
