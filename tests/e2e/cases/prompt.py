@@ -21,9 +21,7 @@ QUITS = [
     ("escape-held-with-n", ["Escape", "n"]),    # the Escape test comes before the answer
 ]
 
-# The answer's moment lasts 0.55 s of the show; in real time, as on a busy machine the harness's
-# screenshot can come later than the 0.14 real seconds it lasts at four times the speed.
-SPEED = 1
+SPEED = 4
 
 
 def expect_prompt_unchanged(world, run, window, rect, label):
@@ -87,10 +85,10 @@ def prompt_keys(world):
         expect_prompt_unchanged(world, run, prompt, rect, "keys " + " ".join(IGNORED_KEYS))
 
         window, canvas, shown_fullscreen = answer(world, run, key)
-        # The answer on screen first: the show's clock runs on while the window is looked at,
-        # and reading the icon alone can take longer than the answer's moment on a busy machine.
+        # The answer on screen first; the program stands held at its frame while the window is
+        # looked at.
         run.start_sound_clock()
-        grab_moment(world, run, canvas, pictures.MOMENTS["answer"], freeze=True, now=True)
+        grab_moment(world, run, canvas, pictures.MOMENTS["answer"], now=True)
         if fullscreen:
             world.expect(world.xserver.override_redirect(window),
                          "answer-%s: the show's window is not a fullscreen window" % key)
