@@ -71,6 +71,7 @@ def kept_prompt_size(world):
     shot, _, picture = world.shots[-1]
     world.expect(screen.check(shot, letterboxed, picture),
                  "kept-size: the kept window is letterboxed before any resize of the show")
+    run.go_on()
     wide = resize_to(world, window, 1280, 720)
     grab_moment(world, run, wide, pictures.MOMENTS["second refusal row"])
     expect_not_stretched(world, run, wide, "second refusal row")
