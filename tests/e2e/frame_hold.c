@@ -268,6 +268,9 @@ static void holdIfDue(Display* display)
         pthread_mutex_unlock(&clockLock);
         return;
     }
+    /* The mixer's writer keeps up to a few kilobytes in its stream's buffer: written out, the file
+     * holds all it has mixed, and the estimate is good to the mixer's period. */
+    fflush(NULL);
     const long long have = captureFrames(&capture, current.kind == afterSound);
     if (have < 0)
         return;

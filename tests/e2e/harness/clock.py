@@ -20,6 +20,10 @@ NOMINAL_LATENCY = 1.0 / 60   # a frame: how late the handover comes after 4.0 s,
 # enough to place the intro by, well before the first moment a case takes (1.3 s of the intro).
 PARK_AFTER_SOUND = PROBE + 0.3
 MAIN_PLACED = HANDOVER + PROBE + 0.3    # show time by which the main track can be placed
+# A held show is held at the handover too, a mixer's period after it: the frame drawn there hands
+# over with the mixer standing, so the main track starts within a period of 4.0 s however late
+# a busy machine would have run that frame.
+HANDOVER_HELD = HANDOVER + cap.PERIOD_FRAMES / cap.RATE
 
 
 def beats_to_main_seconds(beats):
@@ -83,9 +87,11 @@ class SoundClock:
 
     def main_offset(self):
         """Show time at which the main track started (measured once it has played a little). A
-        held program is held again where the track can be placed, so it stays held meanwhile."""
+        held program is held at the handover, then where the track can be placed, and stays held."""
         if self.main_frame is None:
             if self.holds and self.holds.held:
+                if self.now() < HANDOVER_HELD:
+                    self.hold(HANDOVER_HELD)
                 if self.now() < MAIN_PLACED:
                     self.hold(MAIN_PLACED)
             elif not self.wait(MAIN_PLACED):
