@@ -3,11 +3,20 @@
 #   make test           install what is missing (test tools too), build, run the whole suite headless
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
+#   make bench-live     the live show's CPU and frame intervals beside an empty loop's (about
+#                       10 minutes); PAIRS=, HOLD_INFO= and CPUS= (a taskset list) change it
 #   make test-sanitize  the suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   make package        the Debian packages and the portable archive, in build/
-#   make package-trixie the Debian 13 packages, built in a trixie root (build-trixie/, as root)
-#   make test-release   the release's slow checks: two whole builds compared, and every package
-#                       on fresh Debian 12 and 13 roots (root, network, several minutes)
+#   make package        the Debian source package, the Debian packages built from it (with their
+#                       .changes and .buildinfo) and the portable archive, in build/
+#   make package-trixie the Debian 13 packages, built from the same source in a trixie root
+#                       (build-trixie/, as root)
+#   make package-arm64  the Debian packages cross-built for arm64 in a root of their own
+#                       (build-arm64/, as root), and the show played there under qemu-user
+#   make test-release   the release's slow checks: lintian on every .changes, hardening-check on
+#                       every shipped program, two whole builds compared, the source package
+#                       built from its .dsc in a fresh Debian 12 root and its autopkgtest, the
+#                       arm64 packages, and every package on fresh Debian 12 and 13 roots (root,
+#                       network, several minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
 #   make test-windows   run the zip's executable under Wine, checked as the end-to-end cases are
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
@@ -19,6 +28,8 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TRIXIE_BUILD ?= build-trixie
+ARM64_BUILD ?= build-arm64
+DSC_BUILD  ?= build-dsc
 JOBS       ?= $(shell nproc)
 # -noreset: without it the server resets when its last client leaves, and a test connecting
 # during the reset finds no display.
@@ -37,7 +48,12 @@ WIN_CONFIGURE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
 WIN_VERSION = $$(cat $(WIN_SHOW)/version.txt)
 WIN_ZIP     = $(WIN_BUILD)/quorel-invitation-$(WIN_VERSION)-windows-x64.zip
 
-.PHONY: run test assets bench test-sanitize package package-trixie test-release windows test-windows \
+# The Debian packages: the source package from the tree, then dpkg-buildpackage from it alone.
+DEBIAN_SOURCE = scripts/release/build-debian source $(1)
+DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
+  $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
+
+.PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release windows test-windows \
   test-windows-reproducible pictures video bench-capture
 
 run:
@@ -65,6 +81,19 @@ bench:
 	@$(call COMPILE,$(BUILD),frame_bench)
 	@ALSOFT_DRIVERS=null $(XVFB) $(BUILD)/bench/frame_bench
 
+# Real time on private X servers, the sound captured: each run plays the whole show. On a shared
+# machine give it a few cores of its own (CPUS=4-7).
+PAIRS ?= 3
+HOLD_INFO ?= 10
+CPUS ?=
+bench-live:
+	@scripts/install-deps --test
+	@$(call CONFIGURE,$(BUILD))
+	@$(call COMPILE,$(BUILD),quorel-invitation floor_loop swap_clock)
+	@$(if $(CPUS),taskset -c $(CPUS)) /usr/bin/python3 bench/live_cost.py --show $(BUILD)/quorel-invitation \
+	  --floor $(BUILD)/bench/floor_loop --shim $(BUILD)/bench/libswap_clock.so --assets assets \
+	  --work $(BUILD)/bench-live --pairs $(PAIRS) --hold $(HOLD_INFO)
+
 test-sanitize:
 	@scripts/install-deps --test
 	@[ -f $(SAN_BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(SAN_BUILD),-DQUOREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
@@ -75,22 +104,39 @@ package:
 	@scripts/install-deps --package
 	@$(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD))
-	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
+	@$(call DEBIAN_SOURCE,$(BUILD))
+	@$(call DEBIAN_BINARY,$(BUILD))
+	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
 
 package-trixie:
 	@scripts/install-deps --release
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
 
-# Makes every package afresh (Debian 12 and 13), builds and packs twice more in fresh folders
-# and compares the files, then plays the show from each package on a debootstrap'd root of its
-# own suite.
+package-arm64:
+	@scripts/install-deps --release
+	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
+
+# Makes every package afresh (Debian 12 and 13, arm64), checks the .changes with lintian and
+# every shipped program with hardening-check, builds and packs twice more in fresh folders and
+# compares the files, builds the source package from its .dsc alone in a fresh Debian 12 root
+# and runs its autopkgtest there, then plays the show from each package on a debootstrap'd root
+# of its own suite.
 test-release:
 	@scripts/install-deps --release
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD))
-	@scripts/release/make-packages --build $(BUILD) --jobs $(JOBS)
+	@$(call DEBIAN_SOURCE,$(BUILD))
+	@$(call DEBIAN_BINARY,$(BUILD))
+	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
+	@/usr/bin/python3 tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
+	  --changes $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion)_amd64.changes
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
+	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
+	@/usr/bin/python3 tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	  --arm64 $(ARM64_BUILD)
 	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@/usr/bin/python3 tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
+	  --work $(DSC_BUILD) --jobs $(JOBS)
 	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
 

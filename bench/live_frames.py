@@ -16,6 +16,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))   # checks.py
 
 from cases.common import answer, quit_with_escape      # noqa: E402
 from harness.clock import HANDOVER, beats_to_main_seconds   # noqa: E402
@@ -58,7 +59,7 @@ def one_run(args, index):
             raise SystemExit("live_frames: the run went wrong: %s" % world.problems)
     show_time = fit(pairs)
     with open(swap_log) as f:
-        swaps = [show_time(int(line) / 1e9) for line in f if line.strip()]
+        swaps = [show_time(int(line.split()[0]) / 1e9) for line in f if line.strip()]
     intervals = [1000.0 * (b - a) for a, b in zip(swaps, swaps[1:])]
     figures = {}
     for state, kind, value in CHANGES:

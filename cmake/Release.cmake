@@ -2,11 +2,10 @@
 #
 #   cmake --install          the programs, the manual pages, the menu entry, the icons and the
 #                            AppStream metainfo, under GNU directory names (the show in games/)
-#   make package             scripts/release/make-packages packs that same tree, by component,
-#                            into build/quorel-invitation_VERSION_amd64.deb (component show) and
-#                            build/quorel-capture_VERSION_amd64.deb (component capture), and the
-#                            portable folder (component portable) into
-#                            build/quorel-invitation-VERSION-linux-x86_64.tar.gz
+#   make package             debian/ builds the two Debian packages from this tree (component
+#                            show: quorel-invitation, component capture: quorel-capture), and
+#                            scripts/release/make-portable packs the portable folder (component
+#                            portable) into build/quorel-invitation-VERSION-linux-x86_64.tar.gz
 #
 # The portable folder is its own install component, left out of a plain `cmake --install`.
 include(GNUInstallDirs)
@@ -78,7 +77,7 @@ endforeach()
 add_custom_target(desktop-icons ALL DEPENDS ${iconFiles})
 
 # The portable folder -------------------------------------------------------------------------
-# The executable at its top, the .nfo, file_id.diz and a screenshot; make-packages then bundles
+# The executable at its top, the .nfo, file_id.diz and a screenshot; make-portable then bundles
 # the libraries into lib/ and their licences into LICENSES/ (scripts/release/bundle-portable).
 install(TARGETS quorel-invitation RUNTIME DESTINATION .
     COMPONENT portable EXCLUDE_FROM_ALL)
@@ -90,12 +89,5 @@ install(FILES "${CMAKE_BINARY_DIR}/packaging/portable/file_id.diz"
 install(FILES "${QUOREL_SCREENSHOT}" DESTINATION . RENAME quorel-invitation.png
     COMPONENT portable EXCLUDE_FROM_ALL)
 
-# Package facts for make-packages --------------------------------------------------------------
-# The Debian control files with the version and the web page filled in; make-packages adds what
-# only the packing knows (Depends, Installed-Size).
-set(QUOREL_MAINTAINER "Tesselmop <tesselmop@quorel.example>")
-foreach(package IN ITEMS quorel-invitation quorel-capture)
-    configure_file("${QUOREL_PACKAGING}/debian/${package}.control.in"
-        "${CMAKE_BINARY_DIR}/packaging/debian/${package}.control" @ONLY)
-endforeach()
+# The version, for the portable archive's name and its .nfo.
 file(WRITE "${CMAKE_BINARY_DIR}/packaging/version.txt" "${PROJECT_VERSION}\n")

@@ -3,6 +3,7 @@
 #include "Calendar.hpp"
 #include "SoundClock.hpp"
 #include "Stage.hpp"
+#include "scenes/SceneText.hpp"
 
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -57,4 +58,5 @@ public:
     std::int64_t eventTime;                   // Unix time of the event's start
     std::int32_t helloX;                      // canvas x of the hello line's first letter
     const Calendar* calendar;                 // the countdown's clock: the system's when live
+    std::array<KeptText, 3> screenTexts;      // the greetings' and the information's texts
 };

@@ -46,13 +46,18 @@ sf::SoundSource::Status SoundClock::follow(const sf::Sound& sound, sf::Time& off
         return deviceStatus;
     }
     offset = sound.getPlayingOffset();
-    // Timed from when the device first reported this offset: a report read right after a stall,
-    // before the mixer has moved on, is the one from before the stall.
+    note(offset);
+    return deviceStatus;
+}
+
+// Timed from when the device first reported this offset: a report read right after a stall,
+// before the mixer has moved on, is the one from before the stall.
+void SoundClock::note(sf::Time offset) const
+{
     if (offset != lastOffset) {
         lastOffset = offset;
         lastReadAt = source->now();
     }
-    return deviceStatus;
 }
 
 sf::Time SoundClock::standInOffset(const sf::Sound& sound) const
@@ -60,13 +65,21 @@ sf::Time SoundClock::standInOffset(const sf::Sound& sound) const
     return std::min(lastOffset + (source->now() - lastReadAt), bufferDuration(sound));
 }
 
+// The beat clock reads this hundreds of times a frame, each read a fresh one: while the sound plays
+// it asks the device one question, not two. A sound the device has let go reads offset 0, so the
+// status is asked only then (and in the instant after play(), before the mixer has moved on).
 sf::Time SoundClock::playingOffset(const sf::Sound& sound) const
 {
     if (!started)
         return sf::Time::Zero;
     sf::Time deviceOffset;
-    if (!standsIn)
-        follow(sound, deviceOffset);
+    if (!standsIn) {
+        deviceOffset = sound.getPlayingOffset();
+        if (deviceOffset != sf::Time::Zero)
+            note(deviceOffset);
+        else
+            follow(sound, deviceOffset);
+    }
     return standsIn ? standInOffset(sound) : deviceOffset;
 }
 

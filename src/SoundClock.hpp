@@ -52,6 +52,8 @@ private:
     // Asks the device for its status and, unless Stopped, its offset, and notes the report;
     // switches to the stand-in if the device let the sound go by itself.
     sf::SoundSource::Status follow(const sf::Sound& sound, sf::Time& offset) const;
+    // Notes an offset the device reported, for the stand-in to go on from.
+    void note(sf::Time offset) const;
     // The stand-in's offset: on from the last report, held at the end once the duration is over.
     sf::Time standInOffset(const sf::Sound& sound) const;
 };

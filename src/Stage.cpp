@@ -1,18 +1,8 @@
 #include "Stage.hpp"
 
-#include "window/WindowSizeHold.hpp"
+#include "window/WindowSizeGuard.hpp"
 
 #include <cstring>
-
-namespace {
-
-// The widest and tallest window the show draws into, and no larger than its screen. Another client
-// may resize the window up to X's limit of 32767 pixels a side; software OpenGL then clears a back
-// buffer of 4 GiB, past what its offsets reach, and crashes. 16384 is the largest viewport Mesa's
-// renderers take.
-constexpr unsigned largestWindowSide = 16384;
-
-}  // namespace
 
 Stage::Stage(sf::RenderWindow* window)
     : fullscreen(false), view(), title(), event(), window(window), clearColor(sf::Color::Black),
@@ -44,11 +34,11 @@ void Stage::present()
     window->setView(view);
 }
 
-// The first drawing after a swap is where the GL takes the window's size for the frame: the hold
-// lasts until the clear has taken it.
+// The first drawing after a swap is where the GL takes the window's size for the frame: the sizes
+// other clients asked for are made before it, within the screen.
 void Stage::clearWindow(const sf::Color& color)
 {
-    const WindowSizeHold hold(window->getSystemHandle(), largestWindowSide);
+    serveResizeRequests(window->getSystemHandle());
     window->clear(color);
 }
 

@@ -43,7 +43,7 @@ public:
     bool isRunning() const;
     // Ends a frame: show it, clear for the next one with clearColor, apply the view.
     void present();
-    // Clears the back buffer while keeping the window at a size the GL can draw.
+    // Clears the back buffer, after giving the window the sizes other clients asked for.
     void clearWindow(const sf::Color& color);
     // Only records the title; it reaches the window when createWindow opens one.
     void setTitle(const sf::String& newTitle);

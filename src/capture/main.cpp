@@ -4,8 +4,8 @@
 #include "CaptureStills.hpp"
 #include "CaptureVideo.hpp"
 #include "ChildProcess.hpp"
-#include "FfmpegEncoder.hpp"
 #include "Failure.hpp"
+#include "FfmpegEncoder.hpp"
 #include "Leftovers.hpp"
 #include "PrivateDisplay.hpp"
 #include "StandardStreams.hpp"
@@ -29,7 +29,8 @@ std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateS
 {
     const char* named = std::getenv("DISPLAY");
     std::string error;
-    if ((options.headless || named == nullptr || *named == '\0') && !startPrivateDisplay(privateServer, error))
+    if ((options.headless || named == nullptr || *named == '\0') &&
+        !startPrivateDisplay(privateServer, error))
         return error;
     if (stopSignal() != 0)
         return "";
@@ -38,7 +39,10 @@ std::string prepareDisplay(const CaptureOptions& options, ChildProcess& privateS
     // is the only client, and closing it would reset the server as the window library connects.
     const DisplayCheck& display = check.emplace(checkDisplay());
     if (display.problem == DisplayCheck::Problem::cannotOpen)
-        return "cannot open the X display \"" + display.name + "\"; --headless draws on a private Xvfb instead";
+        return "cannot open the X display \"" + display.name +
+               "\"; --headless draws on a private Xvfb instead";
+    if (display.problem == DisplayCheck::Problem::refused)
+        return displayProblemText(display) + "; --headless draws on a private Xvfb instead";
     if (display.problem == DisplayCheck::Problem::noGlxVisual)
         return "the X display \"" + display.name +
                "\" offers no OpenGL (GLX) visual; --headless draws on a private Xvfb instead";
@@ -49,7 +53,8 @@ int capture(const CaptureOptions& options)
 {
     const bool video = options.stillsDirectory.empty();
     if (video && FfmpegEncoder::path().empty())
-        return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get install ffmpeg)");
+        return fail("ffmpeg is not installed; it comes in the Debian package ffmpeg (apt-get "
+                    "install ffmpeg)");
     catchStopSignals();
     ChildProcess privateServer;
     std::optional<DisplayCheck> display;  // closed before the private server ends
@@ -75,7 +80,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parseCaptureOptions(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quorel-capture: %s (see quorel-capture --help)\n", parsed.error.c_str());
+        std::fprintf(stderr, "quorel-capture: %s (see quorel-capture --help)\n",
+                     parsed.error.c_str());
         return usageStatus;
     }
     if (parsed.options.help) {

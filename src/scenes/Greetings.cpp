@@ -9,9 +9,9 @@ void Invitation::drawGreetings()
     if (scene <= stateGreetings && musicClock.status(music) == sf::SoundSource::Stopped)
         scene = stateInfo;
 
-    sf::Text text = sceneText(font, greetingsHeadingPlace.size);
-    drawAt(*window, text, greetingsHeadingPlace.x, greetingsHeadingPlace.y, "GREETINGS");
-
-    text.setCharacterSize(greetingsPlace.size);
-    drawAt(*window, text, greetingsPlace.x, greetingsPlace.y, greetingsText);
+    // Kept from frame to frame: nothing on the screen changes, so nothing is laid out again.
+    screenTexts[0].drawAt(*window, font, greetingsHeadingPlace.size, greetingsHeadingPlace.x,
+                          greetingsHeadingPlace.y, "GREETINGS");
+    screenTexts[1].drawAt(*window, font, greetingsPlace.size, greetingsPlace.x, greetingsPlace.y,
+                          greetingsText);
 }

@@ -23,8 +23,16 @@ constexpr double lettersPerHueRadian = 10.0;  // letters per radian of the rainb
 constexpr double lettersPerWaveRadian = 5.0;  // letters per radian of the wave
 constexpr unsigned textSize = 20;
 constexpr float letterPitch = 20.0f;          // canvas units between letters
+constexpr float letterReach = 20.0f;          // canvas units a glyph reaches past its cell, at most
 constexpr double waveY = 500.0;               // canvas y of the wave's middle
 constexpr double waveHeight = 35.0;           // canvas units either side of it
+
+// Whether any of a letter in the cell at x can show: one wholly off the canvas would be clipped.
+bool onCanvas(float x)
+{
+    return x + letterPitch + letterReach > 0.0f &&
+           x - letterReach < static_cast<float>(canvasWidth);
+}
 
 }  // namespace
 
@@ -71,9 +79,11 @@ void Invitation::drawHelloText()
     else
         helloX = glitchX(beats());
 
-    // Every letter, on the canvas or not. helloX and the cells are whole numbers far below 2^24,
-    // which a float holds exactly.
+    // The letters that can show; most of the line is off the canvas. helloX and the cells are
+    // whole numbers far below 2^24, which a float holds exactly.
     for (std::size_t i = 0; i < helloText.size(); ++i) {
+        if (!onCanvas(static_cast<float>(helloX) + letterPitch * static_cast<float>(i)))
+            continue;
         text.setFillColor(hsvColor(helloHue(i, beats()), 1.0f, 1.0f));
         drawInCell(*window, text, helloText[i], static_cast<float>(helloX), letterPitch, i,
                    helloY(i, beats()));

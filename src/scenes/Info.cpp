@@ -31,19 +31,21 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
     return text;
 }
 
-// The last screen: the invitation with a countdown from the calendar, redrawn every frame.
+// The last screen: the invitation with a countdown from the calendar, redrawn every frame. The
+// texts are kept from frame to frame: the information text is laid out again only when the
+// countdown's phrase changes, once a second.
 void Invitation::drawInfo()
 {
-    sf::Text text = sceneText(font, infoHeadingPlace.size);
-    drawAt(*window, text, infoHeadingPlace.x, infoHeadingPlace.y, "YOU ARE INVITED");
+    KeptText& heading = screenTexts[0];
+    KeptText& information = screenTexts[1];
+    KeptText& credit = screenTexts[2];
+    heading.drawAt(*window, font, infoHeadingPlace.size, infoHeadingPlace.x, infoHeadingPlace.y,
+                   "YOU ARE INVITED");
 
-    text.setCharacterSize(infoPlace.size);
-    text.setPosition(infoPlace.x, infoPlace.y);
     const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
-    text.setString(sf::String(withCountdown(infoText, countdownPhrase(remaining))));
-    window->draw(text, sf::RenderStates::Default);
+    information.drawAt(*window, font, infoPlace.size, infoPlace.x, infoPlace.y,
+                       sf::String(withCountdown(infoText, countdownPhrase(remaining))));
 
-    text.setCharacterSize(creditPlace.size);
-    drawAt(*window, text, creditPlace.x, creditPlace.y, creditLine);
+    credit.drawAt(*window, font, creditPlace.size, creditPlace.x, creditPlace.y, creditLine);
 }

@@ -3,10 +3,12 @@
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
-#include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/Graphics/Transform.hpp>
+#include <SFML/Graphics/Vertex.hpp>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -20,12 +22,19 @@ constexpr double phasePerBeat = 100.0;    // radians: the band lands somewhere n
 constexpr float barWidth = canvasWidth;   // the canvas's full width
 constexpr float barHeight = 10.0f;        // canvas units
 
+// The bar as two triangles split along a diagonal, moved into place by the transform of a shape at
+// (0, y): the corners and the transform of a rectangle shape, so the same pixels, however the
+// rectangle is cut. A shape draws it as a fan of four thin triangles from its centre, which
+// software OpenGL fills at several times the cost of the two (the raster bars' frame, measured).
 void drawBar(sf::RenderWindow& window, sf::Color colour, double y)
 {
-    sf::RectangleShape bar(sf::Vector2f(barWidth, barHeight));
-    bar.setFillColor(colour);
-    bar.setPosition(0.0f, static_cast<float>(y));
-    window.draw(bar, sf::RenderStates::Default);
+    const sf::Vertex corners[] = {
+        {{0.0f, 0.0f}, colour}, {{barWidth, 0.0f}, colour},      {{barWidth, barHeight}, colour},
+        {{0.0f, 0.0f}, colour}, {{barWidth, barHeight}, colour}, {{0.0f, barHeight}, colour},
+    };
+    sf::Transform place;
+    place.translate(0.0f, static_cast<float>(y));
+    window.draw(corners, std::size(corners), sf::Triangles, sf::RenderStates(place));
 }
 
 }  // namespace

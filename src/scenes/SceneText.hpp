@@ -7,12 +7,19 @@
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/Vertex.hpp>
 #include <SFML/System/String.hpp>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // A fresh text of this character size in this font, built every frame by the scene that draws it.
 sf::Text sceneText(const sf::Font& font, unsigned characterSize);
+
+// Draws a text of the show, with its font's page sampled at the nearest texel where every glyph
+// lands on whole pixels, and filtered elsewhere.
+void drawText(sf::RenderTarget& target, const sf::Text& text);
 
 // Draws a whole string with its first line's top left at (x, y) on the canvas.
 void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf::String& string);
@@ -22,3 +29,23 @@ void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf
 // is its own code point.
 void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& character, float x0,
                 float pitch, std::size_t cell, float y);
+
+// A text kept from frame to frame: laid out once, and again only when its string, font or size
+// changes; a new place only moves it.
+struct KeptText {
+    // Draws the string with its first line's top left at (x, y) on the canvas, in this font and
+    // character size.
+    void drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize, float x,
+                float y, const sf::String& string);
+
+    sf::Text text;
+    unsigned layouts = 0;  // how often the text was laid out anew
+
+private:
+    // The glyphs' quads without the library's ring of padding around each, for draws sampled at
+    // the nearest texel: the ring samples only transparent texels there, which blend to nothing,
+    // and software OpenGL shades fewer pixels. In the text's fill colour (the default
+    // white) at the time of the layout.
+    void layOutInk();
+    std::vector<sf::Vertex> ink;
+};

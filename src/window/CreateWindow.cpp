@@ -1,8 +1,11 @@
 #include "EmbeddedBlob.hpp"
 #include "ShowConstants.hpp"
 #include "Stage.hpp"
+#include "window/CoverWatch.hpp"
 #include "window/DisplayCheck.hpp"
 #include "window/WindowDepth.hpp"
+#include "window/WindowPlacement.hpp"
+#include "window/WindowSizeGuard.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/ContextSettings.hpp>
@@ -18,6 +21,9 @@ constexpr unsigned windowWidth = canvasWidth;    // pixels of the windowed form:
 constexpr unsigned windowHeight = canvasHeight;
 constexpr unsigned preferredBitsPerPixel = 32;
 constexpr unsigned framesPerSecond = 60;  // the only pacing of the frame loops
+// The widest and tallest window the show draws into, and no larger than its screen: 16384 is the
+// largest viewport Mesa's renderers take.
+constexpr unsigned largestWindowSide = 16384;
 
 const char* const noDesktopSize =
     "quorel-invitation: the X display reports no desktop size (no RandR extension); "
@@ -48,6 +54,7 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
             fullscreenWanted = false;
             fullscreen = false;
         }
+        const CoverWatch watch(title.toAnsiString());  // the window library waits until it is seen
         if (fullscreenWanted) {
             window->create(sf::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel), title,
                            sf::Style::Fullscreen, sf::ContextSettings());
@@ -56,9 +63,11 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
         } else {
             window->create(sf::VideoMode(windowWidth, windowHeight, windowBitsPerPixel(desktopDepth())),
                            title, sf::Style::Default, sf::ContextSettings());
+            placeWithinScreen(window->getSystemHandle());
             view = getLetterboxView(view, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
         }
     }
+    guardWindowSize(window->getSystemHandle(), largestWindowSide);
 
     sf::Image icon;
     icon.loadFromMemory(logoAsset.bytes, static_cast<std::size_t>(logoAsset.size));

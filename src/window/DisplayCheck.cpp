@@ -13,7 +13,12 @@ unsigned checkedDepth = 0;  // what desktopDepth answers
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -23,17 +28,55 @@ constexpr unsigned refusedDepth = 15;
 
 // A bare X server resets whenever its last client leaves and takes no connection until it has:
 // on a compo machine that starts one production after another, the show can start just as the
-// one before it ends. A display that does not open is tried again for a moment before it counts
-// as missing; one that is not there at all costs only that moment.
+// one before it ends. A display that does not open, and gives no reason, is tried again for a
+// moment before it counts as missing; one that is not there at all costs only that moment. A
+// server that answers with a reason (a refused authorization) is not asked again.
 constexpr int openAttempts = 15;
 constexpr auto openRetryPause = std::chrono::milliseconds(100);
 
-Display* openDisplay(const std::string& name)
+// Opens the display with what the connection library writes to the standard error stream taken
+// aside: the reason a server gives for a refusal, which it writes there at every attempt.
+Display* openTakingReason(std::string& reason)
+{
+    reason.clear();
+    int taken[2];
+    const int standardError = dup(STDERR_FILENO);
+    if (standardError < 0 || pipe2(taken, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (standardError >= 0)
+            close(standardError);
+        return XOpenDisplay(nullptr);
+    }
+    std::fflush(stderr);
+    dup2(taken[1], STDERR_FILENO);
+    close(taken[1]);
+    Display* const display = XOpenDisplay(nullptr);
+    std::fflush(stderr);
+    dup2(standardError, STDERR_FILENO);
+    close(standardError);
+    char chunk[256];
+    ssize_t count = 0;
+    while ((count = read(taken[0], chunk, sizeof chunk)) > 0)
+        reason.append(chunk, static_cast<std::size_t>(count));
+    close(taken[0]);
+    // One line, however many the library wrote.
+    for (char& character : reason)
+        if (character == '\n' || character == '\r')
+            character = ' ';
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back())))
+        reason.pop_back();
+    return display;
+}
+
+Display* openDisplay(const std::string& name, std::string& refusal)
 {
     for (int attempt = 1;; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr))
+        Display* const display = openTakingReason(refusal);
+        if (display) {
+            refusal.clear();
             return display;
-        if (name.empty() || attempt == openAttempts)  // unset: nothing to wait for
+        }
+        // Unset: nothing to wait for. A reason: the server is there, and said no.
+        if (name.empty() || !refusal.empty() || attempt == openAttempts)
             return nullptr;
         std::this_thread::sleep_for(openRetryPause);
     }
@@ -68,8 +111,9 @@ bool offersOpenGl(Display* display, int screen)
 }  // namespace
 
 DisplayCheck::DisplayCheck(DisplayCheck&& other) noexcept
-    : problem(other.problem), name(std::move(other.name)), screen(other.screen),
-      screens(other.screens), connection(std::exchange(other.connection, nullptr))
+    : problem(other.problem), name(std::move(other.name)), refusal(std::move(other.refusal)),
+      screen(other.screen), screens(other.screens),
+      connection(std::exchange(other.connection, nullptr))
 {
 }
 
@@ -84,9 +128,10 @@ DisplayCheck checkDisplay()
 {
     DisplayCheck check;
     check.name = XDisplayName(nullptr);
-    check.connection = openDisplay(check.name);
+    check.connection = openDisplay(check.name, check.refusal);
     if (!check.connection) {
-        check.problem = DisplayCheck::Problem::cannotOpen;
+        check.problem = check.refusal.empty() ? DisplayCheck::Problem::cannotOpen
+                                              : DisplayCheck::Problem::refused;
         return check;
     }
     Display* const display = check.connection;
@@ -127,6 +172,8 @@ std::string displayProblemText(const DisplayCheck& check)
     case DisplayCheck::Problem::cannotOpen:
         return (check.name.empty() ? std::string("DISPLAY is not set") : "cannot open " + display) +
                " (the invitation needs an X11 or XWayland desktop)";
+    case DisplayCheck::Problem::refused:
+        return display + " refused the connection: " + check.refusal;
     case DisplayCheck::Problem::noSuchScreen:
         return display + " has no screen " + std::to_string(check.screen) + " (it has " +
                std::to_string(check.screens) + ")";

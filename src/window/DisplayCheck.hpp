@@ -13,7 +13,7 @@ struct _XDisplay;
 // reset the server just as the window library connects, which then finds no display and aborts.
 class DisplayCheck {
 public:
-    enum class Problem { none, cannotOpen, noSuchScreen, noGlxVisual, fifteenBits };
+    enum class Problem { none, cannotOpen, refused, noSuchScreen, noGlxVisual, fifteenBits };
 
     DisplayCheck() = default;
     DisplayCheck(DisplayCheck&& other) noexcept;
@@ -24,6 +24,7 @@ public:
 
     Problem problem = Problem::none;
     std::string name;  // the display's name as Xlib reads it from DISPLAY, "" when unset
+    std::string refusal;  // why the server refused the connection, in its own words
     int screen = 0;    // the screen DISPLAY names, on which the window opens
     int screens = 0;   // how many screens the display has; 0 if it did not open
 

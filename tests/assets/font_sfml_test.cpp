@@ -119,6 +119,48 @@ TEST_P(FontAtShowSize, NoGlyphLeavesItsLine)
     EXPECT_LE(underline + thickness / 2, lineBottom);
 }
 
+// The scenes sample a glyph's page at the nearest texel where a text stands on whole pixels, which
+// gives the filtered pixels only if every glyph's quad and place are whole pixels too.
+TEST_P(FontAtShowSize, EveryGlyphMeasuresWholePixels)
+{
+    const unsigned size = GetParam().size;
+    const auto whole = [](float x) { return x == static_cast<float>(static_cast<int>(x)); };
+    std::string fractional;
+    for (sf::Uint32 c : coveredCodePoints()) {
+        const sf::Glyph glyph = font.getGlyph(c, size, false);
+        const sf::FloatRect& b = glyph.bounds;
+        if (!whole(b.left) || !whole(b.top) || !whole(b.width) || !whole(b.height) ||
+            !whole(glyph.advance))
+            fractional += hex(c) + " ";
+    }
+    EXPECT_EQ(fractional, "");
+    EXPECT_TRUE(whole(font.getLineSpacing(size)));
+    std::string kerned;  // a kerned pair would move the second glyph off the cell's advance
+    for (sf::Uint32 first : coveredCodePoints())
+        for (sf::Uint32 second : coveredCodePoints())
+            if (!whole(font.getKerning(first, second, size)))
+                kerned += hex(first) + hex(second) + " ";
+    EXPECT_EQ(kerned, "");
+}
+
+// The hello line leaves out the letters whose cells lie a character size or more off the canvas:
+// no glyph, with the pixel the window library pads its quad by, may reach that far sideways.
+TEST_P(FontAtShowSize, NoGlyphReachesACharacterSizeBeyondItsAdvance)
+{
+    const ShowSize facts = GetParam();
+    const float reach = static_cast<float>(facts.size);
+    constexpr float quadPadding = 1.0f;
+    std::string outside;
+    for (sf::Uint32 c : coveredCodePoints()) {
+        const sf::FloatRect bounds = font.getGlyph(c, facts.size, false).bounds;
+        const float left = bounds.left - quadPadding;
+        const float right = bounds.left + bounds.width + quadPadding;
+        if (left <= -reach || right >= facts.advance + reach)
+            outside += hex(c) + " [" + std::to_string(left) + ", " + std::to_string(right) + "] ";
+    }
+    EXPECT_EQ(outside, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(ShowSizes, FontAtShowSize, ::testing::ValuesIn(showSizes),
                          [](const ::testing::TestParamInfo<ShowSize>& info) {
                              return "Size" + std::to_string(info.param.size);

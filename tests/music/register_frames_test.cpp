@@ -1,8 +1,7 @@
 // The sequencer's register frames on small songs: what the chip is told on a given tick, for
 // the hard restart, the running pulse width, a drum's wave table, arpeggios, combined
-// waveforms, the filter's routing and controls and the volume; and the register stream that
-// carries the frames to the replay routine.
-#include "RegisterStream.hpp"
+// waveforms, the filter's routing and controls and the volume.
+#include "PlayerRules.hpp"
 #include "Sequencer.hpp"
 #include "SongParser.hpp"
 
@@ -30,6 +29,9 @@ struct FrameCase {
 };
 
 void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
+// The frequency table's value of a MIDI note.
+int noteFrequency(int midi) { return frequencyTable()[static_cast<std::size_t>(midi - tableBaseNote)]; }
 
 class RegisterFrame : public testing::TestWithParam<FrameCase> {};
 
@@ -71,15 +73,15 @@ INSTANTIATE_TEST_SUITE_P(SmallSongs, RegisterFrame,
         FrameCase{"PulseRunsOnHigh", twoNotes, 6, pulseHigh, (1000 + 60) >> 8, 0xFF},
         // A drum: each tick of its wave table a waveform at its own fixed pitch.
         FrameCase{"DrumClickWave", kick, 0, voiceStride + control, 0x41, 0xFF},
-        FrameCase{"DrumClickPitch", kick, 0, voiceStride + frequencyHigh, frequencyValue(52) >> 8, 0xFF},
+        FrameCase{"DrumClickPitch", kick, 0, voiceStride + frequencyHigh, noteFrequency(52) >> 8, 0xFF},
         FrameCase{"DrumThumpWave", kick, 1, voiceStride + control, 0x10, 0xFE},
-        FrameCase{"DrumThumpPitch", kick, 1, voiceStride + frequencyHigh, frequencyValue(48) >> 8, 0xFF},
+        FrameCase{"DrumThumpPitch", kick, 1, voiceStride + frequencyHigh, noteFrequency(48) >> 8, 0xFF},
         FrameCase{"DrumGateCloses", kick, 2, voiceStride + control, 0x10, 0xFF},
         // The arpeggio: the note, then +3, then +7 semitones, then the note again.
-        FrameCase{"ArpRoot", arpeggio, 0, 2 * voiceStride + frequencyHigh, frequencyValue(57) >> 8, 0xFF},
-        FrameCase{"ArpThird", arpeggio, 1, 2 * voiceStride + frequencyHigh, frequencyValue(60) >> 8, 0xFF},
-        FrameCase{"ArpFifth", arpeggio, 2, 2 * voiceStride + frequencyHigh, frequencyValue(64) >> 8, 0xFF},
-        FrameCase{"ArpAgain", arpeggio, 3, 2 * voiceStride + frequencyHigh, frequencyValue(57) >> 8, 0xFF},
+        FrameCase{"ArpRoot", arpeggio, 0, 2 * voiceStride + frequencyHigh, noteFrequency(57) >> 8, 0xFF},
+        FrameCase{"ArpThird", arpeggio, 1, 2 * voiceStride + frequencyHigh, noteFrequency(60) >> 8, 0xFF},
+        FrameCase{"ArpFifth", arpeggio, 2, 2 * voiceStride + frequencyHigh, noteFrequency(64) >> 8, 0xFF},
+        FrameCase{"ArpAgain", arpeggio, 3, 2 * voiceStride + frequencyHigh, noteFrequency(57) >> 8, 0xFF},
         FrameCase{"CombinedWaveforms", arpeggio, 0, 2 * voiceStride + control, 0x51, 0xFF},
         // The filter: voice 2 routed, the cutoff's 11 bits split, resonance, band and volume.
         FrameCase{"RoutedVoice", filtered, 0, resonanceRoute, 0xC2, 0xFF},
@@ -91,26 +93,9 @@ INSTANTIATE_TEST_SUITE_P(SmallSongs, RegisterFrame,
         FrameCase{"VolumeArrives", filtered, 11, modeVolume, 0x21, 0xFF}),
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
-TEST(RegisterStream, CarriesEveryFrameToTheRoutineAfterTheLeadIn)
-{
-    const RegisterFrames frames = sequence(parseSong(std::string(songStart) + twoNotes + "pattern c 4\n 0 ... vol 7\nend\nchip c\n", "s"));
-    const std::vector<std::uint8_t> stream = encodeStream(frames);
-    const int latch = timerLatch(frames.timerCycles);
-    EXPECT_EQ(stream[0], latch & 0xFF);
-    EXPECT_EQ(stream[1], latch >> 8);
-    // The lead-in: the song's first volume, then rest.
-    EXPECT_EQ(stream[2], modeVolume);
-    EXPECT_EQ(stream[3], 0x17);
-    EXPECT_GE(stream[4], recordEnd);
-    EXPECT_EQ(stream.back(), streamEnd);
-    const RegisterFrames back = decodeStream(stream);
-    EXPECT_EQ(back.timerCycles, frames.timerCycles);
-    EXPECT_EQ(back.ticks, frames.ticks);
-}
-
 // A row is a whole number of ticks, and the timer's whole cycles keep 56 beats at 102 bpm and
 // 40 at 140 bpm within a millisecond of the beat.
-TEST(RegisterStream, TimerKeepsTheRowsOnTheBeat)
+TEST(Sequencer, TimerKeepsTheRowsOnTheBeat)
 {
     for (const auto& [tempo, ticks, beats] : {std::tuple{102, 7, 56}, std::tuple{140, 6, 40}}) {
         Song song;

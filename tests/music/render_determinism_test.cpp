@@ -1,10 +1,14 @@
 // The committed soundtrack is what the tools make from the song texts: the PSID file rebuilt
-// from the songs (sequencer, assembler, PSID writer) is byte for byte the committed one, and
-// each subtune rendered afresh, in a process of its own, is sample for sample the committed
-// track (the stream info's sample count and PCM MD5).
+// from the songs (packer, assembler, PSID writer) is byte for byte the committed one, and
+// each subtune rendered afresh, in a process of its own, is the committed track: sample for
+// sample (the stream info's sample count and PCM MD5) with the libsidplayfp that made it,
+// which the track's COMMENT names; with another version, whose emulation differs in its
+// levels and filter curves, the same track to a correlation of 0.98, its level within 1.5 dB.
 #include <FLAC/metadata.h>
+#include <SFML/Audio/SoundBuffer.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,25 +29,77 @@ std::vector<char> bytesOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-int run(const std::string& command) { return std::system((command + " >/dev/null").c_str()); }
+int run(const std::string& command)
+{
+    return std::system((command + " >/dev/null").c_str());
+}
+
+// What a command prints, and its exit status.
+std::string output(const std::string& command, int& status)
+{
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return text;
+    for (char buffer[512]; fgets(buffer, sizeof buffer, pipe) != nullptr;)
+        text += buffer;
+    status = pclose(pipe);
+    return text;
+}
+
+// The value of a FLAC file's Vorbis comment, or "".
+std::string tag(const std::string& path, const std::string& name)
+{
+    FLAC__StreamMetadata* tags = nullptr;
+    std::string value;
+    if (!FLAC__metadata_get_tags(path.c_str(), &tags))
+        return value;
+    const FLAC__StreamMetadata_VorbisComment& comments = tags->data.vorbis_comment;
+    for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
+        const std::string entry(reinterpret_cast<const char*>(comments.comments[i].entry),
+                                comments.comments[i].length);
+        if (entry.compare(0, name.size() + 1, name + "=") == 0)
+            value = entry.substr(name.size() + 1);
+    }
+    FLAC__metadata_object_delete(tags);
+    return value;
+}
+
+constexpr double otherVersionCorrelation = 0.98;
+constexpr double otherVersionLevelDb = 1.5;
+
+double rms(const sf::Int16* samples, std::size_t count)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
 
 TEST(Soundtrack, RebuildsTheCommittedTuneFromTheSongs)
 {
     ASSERT_EQ(run("mkdir -p '" + scratch + "'"), 0);
+    ASSERT_EQ(
+        run(std::string("'") + QUOREL_PACKER + "' --frequencies '" + scratch + "/frequencies.asm'"),
+        0);
     for (const char* song : {"intro", "music"}) {
-        const std::string command = std::string("'") + QUOREL_SEQUENCER + "' '" + source + "/tools/music/songs/" + song +
-                                    ".song' '" + scratch + "/" + song + ".regs'";
+        const std::string command = std::string("'") + QUOREL_PACKER + "' '" + source +
+                                    "/tools/music/songs/" + song + ".song' " + song + " '" +
+                                    scratch + "/" + song + ".asm'";
         ASSERT_EQ(run(command), 0) << command;
     }
-    const std::string assemble = "cd '" + scratch + "' && '" + QUOREL_ACME + "' --format cbm --outfile quorel.prg '" +
-                                 source + "/tools/music/replay/replay.asm'";
+    const std::string assemble = "cd '" + scratch + "' && '" + QUOREL_ACME +
+                                 "' --format cbm --outfile quorel.prg '" + source +
+                                 "/tools/music/replay/replay.asm'";
     ASSERT_EQ(run(assemble), 0) << assemble;
-    const std::string wrap = std::string("'") + QUOREL_SID_TOOL + "' '" + scratch + "/quorel.prg' '" + scratch + "/quorel.sid'";
+    const std::string wrap = std::string("'") + QUOREL_SID_TOOL + "' '" + scratch +
+                             "/quorel.prg' '" + scratch + "/quorel.sid'";
     ASSERT_EQ(run(wrap), 0) << wrap;
     const std::vector<char> committed = bytesOf(source + "/assets/quorel.sid");
     ASSERT_FALSE(committed.empty()) << "assets/quorel.sid is missing";
     EXPECT_TRUE(bytesOf(scratch + "/quorel.sid") == committed)
-        << "the rebuilt tune differs from assets/quorel.sid; the new one is " << scratch << "/quorel.sid";
+        << "the rebuilt tune differs from assets/quorel.sid; the new one is " << scratch
+        << "/quorel.sid";
 }
 
 struct TrackCase {
@@ -52,7 +108,10 @@ struct TrackCase {
     long frames;
 };
 
-void PrintTo(const TrackCase& track, std::ostream* out) { *out << track.name; }
+void PrintTo(const TrackCase& track, std::ostream* out)
+{
+    *out << track.name;
+}
 
 class Rendering : public testing::TestWithParam<TrackCase> {};
 
@@ -60,11 +119,20 @@ TEST_P(Rendering, ReproducesTheCommittedTrack)
 {
     const TrackCase& track = GetParam();
     const std::string committed = source + "/assets/" + track.name + ".flac";
-    const std::string rendered = std::string(QUOREL_BINARY_DIR) + "/music-render-" + track.name + ".flac";
+    const std::string rendered =
+        std::string(QUOREL_BINARY_DIR) + "/music-render-" + track.name + ".flac";
     std::remove(rendered.c_str());
-    const std::string command = std::string("'") + QUOREL_RENDERER + "' '" + source + "/assets/quorel.sid' " +
-                                std::to_string(track.subtune) + " " + std::to_string(track.frames) + " '" + rendered + "'";
-    ASSERT_EQ(run(command), 0) << command;
+    const std::string command = std::string("'") + QUOREL_RENDERER + "' '" + source +
+                                "/assets/quorel.sid' " + std::to_string(track.subtune) + " " +
+                                std::to_string(track.frames) + " '" + rendered + "'";
+    int status = -1;
+    const std::string said = output(command, status);
+    ASSERT_EQ(status, 0) << command;
+    const std::string by = " rendered by ", library = said.substr(said.find(by) + by.size());
+    const std::string installed = library.substr(0, library.find(" in "));
+    const std::string made = tag(committed, "COMMENT");
+    ASSERT_NE(made.find("libsidplayfp"), std::string::npos)
+        << committed << " names no libsidplayfp: " << made;
 
     FLAC__StreamMetadata expected, actual;
     ASSERT_TRUE(FLAC__metadata_get_streaminfo(committed.c_str(), &expected)) << committed;
@@ -76,12 +144,34 @@ TEST_P(Rendering, ReproducesTheCommittedTrack)
     EXPECT_EQ(got.sample_rate, 44100u);
     EXPECT_EQ(got.channels, 2u);
     EXPECT_EQ(got.bits_per_sample, 16u);
-    EXPECT_EQ(std::memcmp(got.md5sum, want.md5sum, sizeof got.md5sum), 0)
-        << "the render differs from assets/" << track.name << ".flac; the new one is " << rendered;
+    if (made.find("by " + installed + " ") != std::string::npos) {
+        EXPECT_EQ(std::memcmp(got.md5sum, want.md5sum, sizeof got.md5sum), 0)
+            << "the render differs from assets/" << track.name << ".flac; the new one is "
+            << rendered;
+        return;
+    }
+    // Another libsidplayfp: the same tune, as far as its emulation allows.
+    sf::SoundBuffer a, b;
+    ASSERT_TRUE(a.loadFromFile(committed) && b.loadFromFile(rendered));
+    ASSERT_EQ(a.getSampleCount(), b.getSampleCount());
+    const sf::Int16 *x = a.getSamples(), *y = b.getSamples();
+    const std::size_t n = a.getSampleCount();
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        xy += static_cast<double>(x[i]) * y[i];
+        xx += static_cast<double>(x[i]) * x[i];
+        yy += static_cast<double>(y[i]) * y[i];
+    }
+    EXPECT_GE(xy / std::sqrt(xx * yy), otherVersionCorrelation) << installed << " against " << made;
+    EXPECT_LE(std::abs(20 * std::log10(rms(y, n) / rms(x, n))), otherVersionLevelDb)
+        << installed << " against " << made;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSubtunes, Rendering,
-    testing::Values(TrackCase{"intro", 1, 877669}, TrackCase{"music", 2, 1452976}),
-    [](const testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
+                         testing::Values(TrackCase{"intro", 1, 877669},
+                                         TrackCase{"music", 2, 1452976}),
+                         [](const testing::TestParamInfo<TrackCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,19 +1,27 @@
 #!/usr/bin/python3
 """Plays the committed tune through Debian's own sidplayfp, a player we did not write, and
 finds the committed tracks in what it plays: after aligning the two, the first seconds of each
-subtune correlate at least 0.99 with the FLAC of that track.
+subtune correlate with the FLAC of that track at least 0.999 when the player starts the tune at
+once, as the renderer does, and at least 0.97 after any other wait (0.97 for every wait where
+the installed libsidplayfp is not the one that made the tracks); and the song sounds within
+0.2 s of the player's start. And assets/Songlengths.md5, the tune's entry in the form of the
+SID collections' song-length lists, names the file's MD5 and, for each subtune, where its
+sound ends when sidplayfp plays it with no wait (within 0.1 s).
 
 usage: /usr/bin/python3 tests/music/sidplayfp_plays_the_tracks.py [--root DIR]
 sidplayfp takes the chip model and the clock from the file's header and plays with its own
 defaults; it runs with a HOME of its own, so that no user's settings file changes what it
 plays. Left to itself it waits a random number of cycles after power-on before it starts the
-tune, while the renderer waits none; the tune must sound the same whatever the wait. So each
-subtune is played twice, with two waits far from the renderer's and from each other (a part
-of a raster line, and some 4000 cycles), fixed so that the test gives the same figures on
-every run. The alignment searches the first two seconds, where the lead-in ends.
+tune, while the renderer waits none; the tune must sound the same whatever the wait (the
+screen stays on, so the video chip's cycles fall elsewhere in each tick, and the noise
+generator starts elsewhere). So each subtune is played with no wait and with waits from a
+part of a raster line to most of a frame, fixed so that the test gives the same figures on
+every run. The alignment searches the first two seconds.
 """
 import argparse
+import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -27,8 +35,18 @@ from checks import Checks  # noqa: E402
 SECONDS = 8
 MAX_LAG_S = 2.0
 RATE = 44100
-MIN_CORRELATION = 0.99
-POWER_ON_DELAYS = [37, 4000]  # cycles the player waits after power-on; the renderer waits none
+# Cycles the player waits after power-on, and the least correlation after each: the renderer
+# waits none.
+POWER_ON_DELAYS = {0: 0.999, 37: 0.97, 1000: 0.97, 4000: 0.97, 8191: 0.97, 12345: 0.97, 19000: 0.97}
+# With a libsidplayfp other than the one that rendered the tracks (the tracks' COMMENT names
+# it), whose emulation has other levels and filter curves, every wait holds this much.
+OTHER_LIBRARY_CORRELATION = 0.97
+FIRST_SOUND_S = 0.2           # from the player's start to the song's first note
+SONGLENGTHS = "assets/Songlengths.md5"
+LENGTH_TOLERANCE_S = 0.1
+# Still sounding: -60 dBFS in the tracks, which carry the chip's output 3.5 times as loud as
+# sidplayfp plays it.
+SOUND_LEVEL = 33 / 3.5
 TRACKS = [("assets/intro.flac", 1), ("assets/music.flac", 2)]
 
 
@@ -72,6 +90,45 @@ def aligned_correlation(played, track):
     return float(np.dot(a, b) / np.sqrt(np.dot(a, a) * np.dot(b, b))), lag
 
 
+def sound_end(samples):
+    """Seconds to the last sample that stands out of the output's resting level at the end."""
+    rest = np.median(samples[-RATE // 2:])
+    loud = np.nonzero(np.abs(samples - rest) > SOUND_LEVEL)[0]
+    return (loud[-1] + 1) / RATE if len(loud) else 0.0
+
+
+def check_song_lengths(checks, root, tune, scratch, env):
+    with open(os.path.join(root, SONGLENGTHS)) as f:
+        lines = f.read().splitlines()
+    with open(tune, "rb") as f:
+        md5 = hashlib.md5(f.read()).hexdigest()
+    entries = [line for line in lines if re.match(r"^[0-9a-f]{32}=", line)]
+    checks.expect(lines[:1] == ["[Database]"] and len(entries) == 1, f"{SONGLENGTHS} holds a database of one entry")
+    if len(entries) != 1:
+        return
+    key, times = entries[0].split("=")
+    checks.expect(key == md5, f"{SONGLENGTHS} names the MD5 {key}, the tune's is {md5}")
+    for subtune, time in enumerate(times.split(), start=1):
+        minutes, seconds = time.split(":")
+        length = int(minutes) * 60 + float(seconds)
+        out = os.path.join(scratch, f"length{subtune}.wav")
+        subprocess.run(["sidplayfp", "-q", "--delay=0", f"-o{subtune}", f"-t{int(length) + 3}", "-m", f"-w{out}", tune],
+                       capture_output=True, check=True, env=env)
+        end = sound_end(wav_mono(out)[0])
+        heard = f"subtune {subtune}: song length {time}, sidplayfp's sound ends at {end:.3f} s"
+        checks.note(f"  {heard}")
+        checks.expect(abs(end - length) <= LENGTH_TOLERANCE_S, f"{heard}; target within {LENGTH_TOLERANCE_S} s")
+
+
+def library_versions(root):
+    """The libsidplayfp installed and the one the main track names as its renderer."""
+    installed = subprocess.run(["pkg-config", "--modversion", "libsidplayfp"], capture_output=True, text=True).stdout.strip()
+    comment = subprocess.run(["metaflac", "--show-tag=COMMENT", os.path.join(root, TRACKS[1][0])],
+                             capture_output=True, text=True).stdout
+    made = re.search(r"libsidplayfp (\S+)", comment)
+    return installed, made.group(1) if made else ""
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Finds the committed tracks in what sidplayfp plays of the tune.")
@@ -79,11 +136,15 @@ def main():
     args = parser.parse_args()
     tune = os.path.join(args.root, "assets/quorel.sid")
     checks = Checks("sidplayfp_plays_the_tracks")
+    installed, made = library_versions(args.root)
+    same_library = installed == made
+    checks.note(f"libsidplayfp {installed or '(unknown)'} installed, the tracks made with {made or '(unknown)'}")
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
         for track, subtune in TRACKS:
             reference = flac_mono(os.path.join(args.root, track), SECONDS * RATE)
-            for delay in POWER_ON_DELAYS:
+            for delay, least in POWER_ON_DELAYS.items():
+                least = least if same_library else min(least, OTHER_LIBRARY_CORRELATION)
                 out = os.path.join(scratch, f"subtune{subtune}-delay{delay}.wav")
                 played = subprocess.run(["sidplayfp", "-q", f"--delay={delay}", f"-o{subtune}", f"-t{SECONDS + 2}",
                                          "-m", f"-w{out}", tune], capture_output=True, text=True, env=env)
@@ -99,7 +160,9 @@ def main():
                 heard = (f"subtune {subtune} after a {delay}-cycle power-on delay against {track}: correlation "
                          f"{correlation:.4f} after {lag / RATE * 1000:.1f} ms")
                 checks.note(f"  {heard}")
-                checks.expect(correlation >= MIN_CORRELATION, f"{heard}; target at least {MIN_CORRELATION}")
+                checks.expect(correlation >= least, f"{heard}; target at least {least}")
+                checks.expect(lag / RATE <= FIRST_SOUND_S, f"{heard}; the song must sound within {FIRST_SOUND_S} s")
+        check_song_lengths(checks, args.root, tune, scratch, env)
     return checks.finish()
 
 

@@ -1,5 +1,5 @@
-// A malformed song is refused by the sequencer with the file and line of the fault, and leaves
-// no register stream behind, not even a partial one.
+// A malformed song is refused by the packer with the file and line of the fault, and leaves no
+// data behind, not even a partial file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,18 +39,18 @@ TEST_P(MalformedSong, IsRejectedWithFileAndLineAndNoOutput)
 {
     const FaultCase& fault = GetParam();
     const std::string base = std::string(QUOREL_BINARY_DIR) + "/music-fault-" + fault.name;
-    const std::string song = base + ".song", output = base + ".regs";
+    const std::string song = base + ".song", output = base + ".asm";
     std::ofstream(song) << validStart << fault.lines;
     std::remove(output.c_str());
 
-    const std::string command = std::string("\"") + QUOREL_SEQUENCER + "\" \"" + song + "\" \"" + output + "\" 2>&1";
+    const std::string command = std::string("\"") + QUOREL_PACKER + "\" \"" + song + "\" song \"" + output + "\" 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string message;
     for (char buffer[256]; fgets(buffer, sizeof buffer, pipe) != nullptr;) message += buffer;
     const int status = pclose(pipe);
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the sequencer accepted it";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the packer accepted it";
     EXPECT_NE(message.find(song + ":" + std::to_string(fault.line) + ":"), std::string::npos) << message;
     EXPECT_NE(message.find(fault.reason), std::string::npos) << message;
     EXPECT_FALSE(exists(output)) << "an output file was left";

@@ -1,15 +1,22 @@
 #!/usr/bin/python3
-"""The Debian packages, made by make-packages into fresh folders, twice: both runs give the same
-bytes; each package holds exactly its component's install tree under /usr (the show in
-/usr/games), its DEP-5 copyright, changelog.gz and manual page gzipped without name or time;
-its fields are filled in with a description of at most 80 columns; the show depends on what it
-links and nothing of the capture program's, which depends on ffmpeg; and lintian --pedantic
-finds no tag that is not overridden.
+"""The Debian packages, built from the source package as a build daemon builds them
+(scripts/release/build-debian: the source package made from the tree, unpacked alone and built
+by dpkg-buildpackage), or those a .changes names: each package holds exactly its component's
+install tree under /usr (the show in /usr/games), its DEP-5 copyright, changelog.Debian.gz and
+manual page gzipped without name or time; its fields are filled in with a description of at
+most 80 columns; the show depends on what it links and nothing of the capture program's, which
+depends on ffmpeg; debian/control names the show's own web page and event date, and
+debian/copyright gives the project's own licence texts; and lintian
+--pedantic on the .changes (the source package and every binary package) finds no tag that is
+not overridden.
 
-usage: check_deb.py --build DIR --version VERSION [--suite bookworm|trixie]
---suite trixie checks the Debian 13 build (make package-trixie runs it inside its root).
+usage: check_deb.py --version UPSTREAM [--suite bookworm|trixie] [--changes FILE] [--jobs N]
+                    [--architecture ARCH]
+--changes checks a build already made (make package, make package-trixie inside its root,
+make package-arm64); without it the packages are built afresh into a scratch folder.
 """
 import argparse
+import glob
 import gzip
 import os
 import re
@@ -21,8 +28,9 @@ from check_install import expected_files
 from release_checks import Checks
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
+BUILD_DEBIAN = os.path.join(SOURCE, "scripts", "release", "build-debian")
 SUFFIX = {"bookworm": "", "trixie": "+deb13"}
+SFML_VERSION = {"bookworm": "2.5", "trixie": "2.6"}
 SFML_RUNTIMES = ["libsfml-audio", "libsfml-graphics", "libsfml-system", "libsfml-window"]
 # package -> (component, section, packages it must depend on, packages it must not)
 PACKAGES = {
@@ -30,6 +38,8 @@ PACKAGES = {
                           ["ffmpeg", "libopengl0", "libgl1"]),
     "quorel-capture": ("capture", "video", ["ffmpeg", "libc6", "libglx0"], []),
 }
+# The machine readelf names in the programs of each architecture's packages.
+ELF_MACHINE = {"amd64": "Advanced Micro Devices X86-64", "arm64": "AArch64"}
 DESCRIPTION_COLUMNS = 80
 GZIP_NAME_FLAG = 0x08
 GZIP_BEST = 2                   # the extra flags byte of gzip -9
@@ -45,10 +55,63 @@ def extract(deb, folder):
     return folder
 
 
-def make(build, folder, suite):
-    return subprocess.run(["/usr/bin/python3", MAKE_PACKAGES, "--build", build, "--output", folder,
-                           "--suite", suite, "--only", "deb"],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def dep5_licence(name, text):
+    """A stand-alone License paragraph: the text indented by one space, blank lines as " ."."""
+    lines = [" " + line if line.strip() else " ." for line in text.strip("\n").splitlines()]
+    return "License: %s\n%s\n" % (name, "\n".join(lines))
+
+
+def copyright_texts(checks):
+    """debian/copyright gives each licence in full as the project has it: the zlib licence of
+    LICENSE's last part, the font's and the media's from packaging/licenses."""
+    def read(*path):
+        with open(os.path.join(SOURCE, *path), encoding="utf-8") as f:
+            return f.read()
+    copyright = read("debian", "copyright")
+    own = read("LICENSE")
+    marker = "The zlib licence\n"
+    if not checks.expect(marker in own, "LICENSE has no part headed %r" % marker.strip()):
+        return
+    for name, text in [("Zlib", own.split(marker, 1)[1]),
+                       ("OFL-1.1", read("packaging", "licenses", "OFL-1.1.txt")),
+                       ("CC-BY-4.0", read("packaging", "licenses", "CC-BY-4.0.txt"))]:
+        checks.expect(dep5_licence(name, text) in copyright,
+                      "debian/copyright's %s text is not the project's own" % name)
+
+
+def build_packages(folder, suite, jobs):
+    """The source package made from the tree, then the binary packages from it alone: the
+    .changes, None if a step failed (its output is noted)."""
+    steps = [lambda: [BUILD_DEBIAN, "source", "--suite", suite, folder],
+             lambda: [BUILD_DEBIAN, "binary", "--jobs", str(jobs)] + glob.glob(os.path.join(folder, "*.dsc")) + [folder]]
+    for step in steps:
+        made = subprocess.run(step(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if made.returncode != 0:
+            return None, made.stdout
+    found = glob.glob(os.path.join(folder, "*.changes"))
+    return (found[0] if len(found) == 1 else None), "found %s" % found
+
+
+def changes_files(changes):
+    """The files a .changes names, by name."""
+    with open(changes) as f:
+        text = f.read()
+    listed = text.split("\nFiles:\n", 1)[1].split("\n\n", 1)[0]
+    return [line.split()[-1] for line in listed.splitlines() if line.startswith(" ")]
+
+
+def control_facts(checks):
+    """debian/control states the show's web page and event date as the show has them."""
+    with open(os.path.join(SOURCE, "debian", "control")) as f:
+        control = f.read()
+    with open(os.path.join(SOURCE, "src", "ShowConstants.hpp")) as f:
+        web_page = re.search(r'webPageAddress = "([^"]+)"', f.read()).group(1)
+    with open(os.path.join(SOURCE, "src", "Invitation.cpp")) as f:
+        event_date = re.search(r'eventDate\("([^"]+)"\)', f.read()).group(1)
+    checks.expect(re.search(r"^Homepage: %s$" % re.escape(web_page), control, re.M),
+                  "debian/control's Homepage is not the show's web page %s" % web_page)
+    checks.expect("(%s)" % event_date in control,
+                  "debian/control's description does not give the event's date %s" % event_date)
 
 
 def check_gzip(checks, path, label):
@@ -83,10 +146,10 @@ def check_copyright(checks, path, label):
                   "%s: licences named %s, texts given %s" % (label, sorted(named), sorted(given)))
 
 
-def check_package(checks, deb, package, version, suite):
+def check_package(checks, deb, package, version, suite, architecture):
     component, section, must, must_not = PACKAGES[package]
     for name, wanted in [("Package", package), ("Version", version), ("Section", section),
-                         ("Architecture", "amd64")]:
+                         ("Architecture", architecture)]:
         value = field(deb, name)
         checks.expect(value == wanted, "%s: %s is %r, expected %r" % (package, name, value, wanted))
     checks.expect(re.search(r"<\S+@\S+>", field(deb, "Maintainer")), "%s: the maintainer has no address" % package)
@@ -97,7 +160,7 @@ def check_package(checks, deb, package, version, suite):
     depends = field(deb, "Depends")
     checks.note("%s Depends: %s" % (package, depends))
     names = [part.split()[0] for part in depends.split(",") if part.strip()]
-    for runtime in must + [runtime + ("2.6" if "+deb13" in version else "2.5") for runtime in SFML_RUNTIMES]:
+    for runtime in must + [runtime + SFML_VERSION[suite] for runtime in SFML_RUNTIMES]:
         checks.expect(runtime in names, "%s: Depends lacks %s" % (package, runtime))
     for foreign in must_not:
         checks.expect(foreign not in names, "%s: Depends names %s, which it does not need" % (package, foreign))
@@ -107,12 +170,13 @@ def check_package(checks, deb, package, version, suite):
         files = sorted(os.path.relpath(os.path.join(d, n), folder) for d, _, ns in os.walk(folder) for n in ns)
         docs = "usr/share/doc/%s/" % package
         manuals = [name for name in expected_files(component) if name.startswith("share/man/")]
+        overrides = overrides_file(suite, package)
         expected = sorted(
             ["usr/" + name for name in expected_files(component) if name not in manuals]
             + ["usr/" + name + ".gz" for name in manuals]
-            + [docs + "copyright", docs + "changelog.gz"]
-            + (["usr/share/lintian/overrides/" + package] if os.path.isfile(
-                os.path.join(SOURCE, "packaging", "debian", "lintian-overrides", suite, package)) else []))
+            + [docs + "copyright", docs + "changelog.Debian.gz"]
+            + [docs + doc + ".gz" for doc in package_docs(package)]
+            + (["usr/share/lintian/overrides/" + package] if os.path.isfile(overrides) else []))
         checks.expect(files == expected, "%s: files missing %s, unexpected %s" % (
             package, sorted(set(expected) - set(files)), sorted(set(files) - set(expected))))
         for name in files:
@@ -120,7 +184,7 @@ def check_package(checks, deb, package, version, suite):
                 check_gzip(checks, os.path.join(folder, name), "%s: %s" % (package, name))
         if os.path.isfile(os.path.join(folder, docs + "copyright")):
             check_copyright(checks, os.path.join(folder, docs + "copyright"), package)
-        changelog = os.path.join(folder, docs + "changelog.gz")
+        changelog = os.path.join(folder, docs + "changelog.Debian.gz")
         if os.path.isfile(changelog):
             with gzip.open(changelog, "rt") as f:
                 first = f.readline()
@@ -134,12 +198,34 @@ def check_package(checks, deb, package, version, suite):
                           "%s: %s is not stripped of symbols, debug data and .comment" % (package, program))
             checks.expect("BIND_NOW" in sections and "(FLAGS_1)" in sections and "NOW" in sections,
                           "%s: %s is not linked with -z now" % (package, program))
+            machine = subprocess.run(["readelf", "-h", os.path.join(folder, program)], check=True,
+                                     stdout=subprocess.PIPE, text=True).stdout
+            wanted = ELF_MACHINE.get(architecture, architecture)
+            checks.expect(re.search(r"^\s*Machine:\s+%s$" % re.escape(wanted), machine, re.M),
+                          "%s: %s is not a program for %s" % (package, program, wanted))
 
 
-def lintian(checks, debs):
-    """Every tag lintian --pedantic reports, infos too and overrides aside, fails: an override
-    that nothing uses any more is such an info."""
-    result = subprocess.run(["lintian", "--info", "--display-info", "--pedantic", "--tag-display-limit", "0"] + debs,
+def overrides_file(suite, package):
+    """The package's lintian overrides: debian/'s for bookworm, packaging/'s for a later suite."""
+    if suite == "bookworm":
+        return os.path.join(SOURCE, "debian", package + ".lintian-overrides")
+    return os.path.join(SOURCE, "packaging", "debian", "lintian-overrides", suite, package)
+
+
+def package_docs(package):
+    """The files debian/PACKAGE.docs adds to the package's documentation."""
+    path = os.path.join(SOURCE, "debian", package + ".docs")
+    if not os.path.isfile(path):
+        return []
+    with open(path) as f:
+        return [os.path.basename(line.strip()) for line in f if line.strip()]
+
+
+def lintian(checks, changes):
+    """Every tag lintian --pedantic reports on the .changes (the source package and the binary
+    packages), infos too and overrides aside, fails: an override that nothing uses any more is
+    such an info."""
+    result = subprocess.run(["lintian", "--info", "--display-info", "--pedantic", "--tag-display-limit", "0", changes],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     tags = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
     checks.note("lintian --pedantic: %d tags%s" % (len(tags), "".join("\n  " + tag for tag in tags)))
@@ -149,33 +235,47 @@ def lintian(checks, debs):
         result.returncode, result.stdout))
 
 
+def check_build(checks, changes, version, suite, wanted_architecture):
+    listed = changes_files(changes)
+    with open(changes) as f:
+        architecture = re.search(r"^Architecture: (?:source )?(\S+)", f.read(), re.M).group(1)
+    if wanted_architecture:
+        checks.expect(architecture == wanted_architecture, "%s is a build for %s, not %s" % (
+            os.path.basename(changes), architecture, wanted_architecture))
+    folder = os.path.dirname(changes)
+    for package in PACKAGES:
+        name = "%s_%s_%s.deb" % (package, version, architecture)
+        deb = os.path.join(folder, name)
+        if checks.expect(name in listed and os.path.isfile(deb), "%s names no %s" % (changes, name)):
+            checks.note("%s: %d bytes" % (name, os.path.getsize(deb)))
+            check_package(checks, deb, package, version, suite, architecture)
+    lintian(checks, changes)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--suite", choices=sorted(SUFFIX), default="bookworm")
+    parser.add_argument("--changes")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--architecture", help="the architecture the packages must be built for "
+                        "(default: the one the .changes names)")
     args = parser.parse_args()
     checks = Checks("debian-package")
-    version = args.version + SUFFIX[args.suite]
-    names = {package: "%s_%s_amd64.deb" % (package, version) for package in PACKAGES}
+    control_facts(checks)
+    copyright_texts(checks)
+    debian_version = subprocess.run(["dpkg-parsechangelog", "-l", os.path.join(SOURCE, "debian", "changelog"),
+                                     "-SVersion"], check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
+    checks.expect(debian_version.split("-")[0] == args.version, "debian/changelog's latest version %s is not "
+                  "the project's %s" % (debian_version, args.version))
+    version = debian_version + SUFFIX[args.suite]
+    if args.changes:
+        check_build(checks, os.path.abspath(args.changes), version, args.suite, args.architecture)
+        return checks.finish()
     with tempfile.TemporaryDirectory(prefix="quorel-debs-") as scratch:
-        first, second = os.path.join(scratch, "first"), os.path.join(scratch, "second")
-        for folder in (first, second):
-            made = make(args.build, folder, args.suite)
-            if not checks.expect(made.returncode == 0, "make-packages failed:\n" + made.stdout):
-                return checks.finish()
-        for package, name in names.items():
-            with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
-                checks.expect(a.read() == b.read(), "two packings of %s differ" % name)
-        debs = []
-        for package, name in names.items():
-            deb = os.path.join(first, name)
-            if checks.expect(os.path.isfile(deb), "no %s was made" % name):
-                checks.note("%s: %d bytes" % (name, os.path.getsize(deb)))
-                check_package(checks, deb, package, version, args.suite)
-                debs.append(deb)
-        if debs:
-            lintian(checks, debs)
+        changes, output = build_packages(scratch, args.suite, args.jobs)
+        if checks.expect(changes, "the packages were not built:\n" + output):
+            check_build(checks, changes, version, args.suite, args.architecture)
     return checks.finish()
 
 

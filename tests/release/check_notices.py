@@ -42,8 +42,7 @@ def main():
         checks.require(notice, "LICENSE has no line 'Copyright (c) YEAR HOLDERS'")
         checks.note("LICENSE's notice: %s" % notice)
 
-        stated = re.findall(r"^Copyright: (.+)$", read(os.path.join(args.source, "packaging", "debian",
-                                                                     "copyright.in")), re.M)
+        stated = re.findall(r"^Copyright: (.+)$", read(os.path.join(args.source, "debian", "copyright")), re.M)
         checks.expect(stated, "the Debian copyright file states no Copyright field")
         for line in stated:
             checks.expect(line == notice, "the Debian copyright file says %r, not %r" % (line, notice))

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The portable archive, made by make-packages into fresh folders, twice: both runs give the
+"""The portable archive, made by make-portable into fresh folders, twice: both runs give the
 same bytes; one top folder with the executable, lib/, LICENSES/, the .nfo, file_id.diz (and
 the screenshot where the README has it); the libraries a stock desktop lacks bundled and
 nothing the system must provide, OpenAL Soft built from the release's own source, which lies
@@ -27,7 +27,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
 import nfo  # noqa: E402
 
-MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
+MAKE_PORTABLE = os.path.join(SOURCE, "scripts", "release", "make-portable")
 LICENCES = os.path.join(SOURCE, "packaging", "licenses")
 OPENAL_SOURCE = "openal-soft_1.24.2.orig.tar.gz"
 OPENAL_VERSION = b"1.24.2"
@@ -96,7 +96,23 @@ def check_text_files(checks, folder, names):
     checks.expect(len(lines) <= DIZ_LINES, "file_id.diz has %d lines, more than %d" % (len(lines), DIZ_LINES))
     wide = [n for n, line in enumerate(lines, 1) if len(line) > DIZ_COLUMNS]
     checks.expect(not wide, "file_id.diz is wider than %d columns on lines %s" % (DIZ_COLUMNS, wide))
+    check_glibc_floor(checks, text, diz.decode("ascii", errors="replace"))
     return text
+
+
+def check_glibc_floor(checks, nfo_text, diz):
+    """One glibc floor everywhere: the one the .nfo states as measured, in file_id.diz and in
+    the README's word on the archive."""
+    measured = re.search(r"glibc\s+(\d+\.\d+)\s+or\s+newer", nfo_text)
+    if not checks.expect(measured, "the .nfo states no glibc it needs"):
+        return
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    stated = {"file_id.diz": re.findall(r"glibc (\d+\.\d+) and up", diz),
+              "README.md": re.findall(r"glibc (\d+\.\d+) or later", readme)}
+    for name, versions in stated.items():
+        checks.expect(versions == [measured.group(1)], "%s names glibc %s, the .nfo the measured %s" % (
+            name, ", ".join(versions) or "nowhere", measured.group(1)))
 
 
 def licence_map():
@@ -136,12 +152,12 @@ def main():
         archives = []
         for attempt in ("first", "second"):
             target = os.path.join(packages, attempt)
-            made = subprocess.run(["/usr/bin/python3", MAKE_PACKAGES, "--build", args.build, "--output", target,
-                                   "--only", "portable"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            made = subprocess.run(["/usr/bin/python3", MAKE_PORTABLE, "--build", args.build, "--output", target],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "wrote" in line))
             archive = os.path.join(target, top + ".tar.gz")
             if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
-                                 "make-packages did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
+                                 "make-portable did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
                 return checks.finish()
             archives.append(archive)
         with open(archives[0], "rb") as a, open(archives[1], "rb") as b:

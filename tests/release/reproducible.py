@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Two whole builds of one commit, in two fresh folders, give byte-identical release files:
-each folder is configured, built and packed by make-packages (OpenAL Soft fetched and built in
-each), and the sha256 of every release file is compared.
+each folder is configured, built and packed by make-portable (OpenAL Soft fetched and built in
+each) and gets the Debian source package and the packages dpkg-buildpackage builds from it
+(scripts/release/build-debian), and the sha256 of every release file is compared. The .changes
+and .buildinfo record the build itself (its date and its folder) and are left out.
 
 usage: reproducible.py --work DIR [--jobs N] [--keep]
 """
 import argparse
+import glob
 import hashlib
 import os
 import shutil
@@ -18,7 +21,10 @@ sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from checks import Checks  # noqa: E402
 
-MAKE_PACKAGES = os.path.join(SOURCE, "scripts", "release", "make-packages")
+MAKE_PORTABLE = os.path.join(SOURCE, "scripts", "release", "make-portable")
+BUILD_DEBIAN = os.path.join(SOURCE, "scripts", "release", "build-debian")
+# What records one build rather than its result.
+BUILD_RECORDS = (".changes", ".buildinfo", ".build")
 # What make package builds before packing.
 TARGETS = ["quorel-invitation", "quorel-capture", "desktop-icons"]
 
@@ -35,11 +41,16 @@ def build_and_pack(folder, jobs):
                     "-DQUOREL_TESTS=OFF"], check=True, **quiet)
     subprocess.run(["make", "-s", "--no-print-directory", "-C", folder, "-j%d" % jobs] + TARGETS, check=True, **quiet)
     release = os.path.join(folder, "release")
-    subprocess.run(["/usr/bin/python3", MAKE_PACKAGES, "--build", folder, "--output", release,
+    subprocess.run(["/usr/bin/python3", MAKE_PORTABLE, "--build", folder, "--output", release,
                     "--jobs", str(jobs)], check=True, **quiet)
+    subprocess.run([BUILD_DEBIAN, "source", release], check=True, **quiet)
+    subprocess.run([BUILD_DEBIAN, "binary", "--jobs", str(jobs)] + glob.glob(os.path.join(release, "*.dsc"))
+                   + [release], check=True, **quiet)
     say("%s built and packed in %.0f s" % (os.path.basename(folder), time.monotonic() - started))
     sums = {}
     for name in sorted(os.listdir(release)):
+        if name.endswith(BUILD_RECORDS) or name.startswith("."):
+            continue
         with open(os.path.join(release, name), "rb") as f:
             sums[name] = hashlib.sha256(f.read()).hexdigest()
     return sums

@@ -33,7 +33,7 @@ from release_checks import licence_notice  # noqa: E402
 EXECUTABLE = "quorel-invitation.exe"
 DLL = "OpenAL32.dll"
 TEXT_KINDS = (".txt", ".diz", ".nfo")
-BINARY_KINDS = (".exe", ".dll", ".png", ".sid")
+BINARY_KINDS = (".exe", ".dll", ".png", ".sid", ".md5")
 REGULAR_644 = 0o100644
 RT_ICON_GROUP, RT_VERSION, RT_MANIFEST = 14, 16, 24
 EXTRACT_FIRST = "EXTRACT ALL FILES BEFORE STARTING"
@@ -99,6 +99,8 @@ def check_contents(checks, files, zip_path):
                   "README.txt's first line says '%s' (%r)" % (EXTRACT_FIRST, readme[:1]))
     checks.expect("quorel.sid" in files and files["quorel.sid"][:4] == b"PSID",
                   "the SID tune quorel.sid is in the zip")
+    checks.expect(files.get("Songlengths.md5", b"").startswith(b"[Database]"),
+                  "the tune's song lengths, Songlengths.md5, are in the zip")
     nfo_text = files.get(NFO, b"").decode("ascii", "replace").replace("\r\n", "\n")
     found = nfo.problems(nfo_text) if nfo_text else ["there is no " + NFO]
     checks.expect(not found, "the .nfo keeps its rules (%s)" % "; ".join(found))
@@ -149,7 +151,7 @@ def check_resources(checks, executable, source):
 # The parts of the dependency prefix and of the source tree (with no git history) that pack-zip
 # reads.
 DEPS_PARTS = ("lib/OpenAL32.map", "share/source", "share/licenses")
-SOURCE_PARTS = ("LICENSE", "packaging", "assets/quorel.sid")
+SOURCE_PARTS = ("LICENSE", "packaging", "assets/quorel.sid", "assets/Songlengths.md5")
 
 
 def copy_parts(folder, parts, copy):

@@ -17,7 +17,7 @@ namespace {
 // The header's texts: the show's own title, its makers as the credits name them, the year
 // and the party that releases it.
 constexpr const char* tuneName     = "Quorel 2021 Invitation";
-constexpr const char* tuneAuthor   = "Tesselmop, Brassfig, Ulvo";
+constexpr const char* tuneAuthor   = "Tesselmop, Brassfig & Ulvo";
 constexpr const char* tuneReleased = "2021 Quorel";
 constexpr std::uint16_t subtunes   = 2;       // 1: the intro, 2: the main track
 constexpr std::uint32_t bothOnCia  = 0b11;    // each subtune sets its own timer rate

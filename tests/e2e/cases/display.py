@@ -1,7 +1,8 @@
 """Desktops and limits the show cannot use as they are: it says why in one line and exits 1 where
-it cannot start (no display, no such screen, no GLX, 8 or 15 bits, the second screen of two, too
-few open files, too little address space), and runs where it can (a 16-bit desktop, fullscreen
-without RandR, a bare X server that resets between clients) instead of crashing."""
+it cannot start (no display, a refused connection, no such screen, no GLX, 8 or 15 bits, the
+second screen of two, too few open files, too little address space), and runs where it can (low
+limits that are enough, a 16-bit desktop, fullscreen without RandR, a bare X server that resets
+between clients) instead of crashing."""
 import os
 import subprocess
 
@@ -16,6 +17,9 @@ PROGRAM = "quorel-invitation: "
 NEEDS_DESKTOP = " (the invitation needs an X11 or XWayland desktop)"
 NOT_SET = PROGRAM + "DISPLAY is not set" + NEEDS_DESKTOP
 NO_DISPLAY = PROGRAM + 'cannot open the X display "%s"' + NEEDS_DESKTOP
+REFUSED = PROGRAM + ('the X display "%s" refused the connection: Authorization required, but no '
+                     'authorization protocol specified')
+COOKIE = "0123456789abcdef0123456789abcdef"   # the only one the refusing server lets in
 NO_GLX = PROGRAM + 'the X display "%s" offers no OpenGL (GLX) visual'
 NO_SCREEN = PROGRAM + 'the X display "%s" has no screen -1 (it has 1)'
 FIFTEEN_BITS = PROGRAM + ('the X display "%s" has a 15-bit screen, on which the window library opens no '
@@ -23,8 +27,14 @@ FIFTEEN_BITS = PROGRAM + ('the X display "%s" has a 15-bit screen, on which the 
 REFUSED_ON_SECOND_SCREEN = PROGRAM + ('the X display "%s" refused the window: BadMatch (invalid parameter '
                                       'attributes) in X_CreateColormap (the window library may take another '
                                       "screen's visual: try screen 0 of the display)")
-FEW_FILES = PROGRAM + "only 4 files may be open at once (ulimit -n 4); the show needs 16"
-SMALL_ADDRESS_SPACE = PROGRAM + "the address space is limited to 781 MB (ulimit -v 800000); the show needs 2048 MB"
+FEW_FILES = PROGRAM + "only 4 files may be open at once (ulimit -n 4); the show needs 8"
+# The software renderer's threads, which the address space the show needs depends on, as many
+# whatever the machine's processors.
+RENDERER_THREADS = ["env", "LP_NUM_THREADS=2"]
+SMALL_ADDRESS_SPACE = PROGRAM + ("the address space is limited to 488 MB (ulimit -v 500000); the show needs "
+                                 "550 MB, with software OpenGL on 2 threads")
+# Limits that were once refused but are enough: the show runs under them.
+LOW_BUT_ENOUGH = ["-n 12", "-v 1200000"]
 NO_DESKTOP_SIZE = PROGRAM + ("the X display reports no desktop size (no RandR extension); "
                              "the show runs in a window instead of fullscreen")
 CANNOT_START = 1
@@ -57,6 +67,15 @@ def missing(world):
     cannot_start(world, "missing-display", lambda w: NO_DISPLAY % name, display=name)
 
 
+def refused(world):
+    """The server lets in only clients with the cookie of its authorization file, and the
+    program has none: the server's reason in one line, said once."""
+    cookies = os.path.join(world.dir, "cookies")
+    subprocess.run(["xauth", "-q", "-f", cookies, "add", ":0", ".", COOKIE], check=True)
+    world.use_xserver(auth=cookies)
+    cannot_start(world, "refused", lambda w: REFUSED % w.xserver.display)
+
+
 def no_glx(world):
     world.use_xserver(without=("GLX",))
     cannot_start(world, "no-glx", lambda w: NO_GLX % w.xserver.display)
@@ -84,11 +103,21 @@ def second_screen(world):
                  display=world.xserver.display + ".1")
 
 
+def under_ulimit(*limits):
+    return RENDERER_THREADS + ["sh", "-c", "".join("ulimit %s; " % limit for limit in limits) + 'exec "$0"']
+
+
 def limited(label, limit, line):
     """Started under a shell's ulimit: one line that names the limit, before any window."""
     def case(world):
-        cannot_start(world, label, lambda w: line, wrapper=["sh", "-c", 'ulimit %s; exec "$0"' % limit])
+        cannot_start(world, label, lambda w: line, wrapper=under_ulimit(limit))
     return case
+
+
+def enough(world):
+    """Under limits low but measured to be enough, the show runs as usual."""
+    run = runs_on(world, "low-limits", "y", wrapper=under_ulimit(*LOW_BUT_ENOUGH))
+    quit_with_escape(world, run)
 
 
 BARE_STARTS = 30
@@ -130,9 +159,9 @@ def bare_server(world):
     world.note("bare server: %d starts, %d failed" % (BARE_STARTS, failed))
 
 
-def runs_on(world, label, key):
+def runs_on(world, label, key, wrapper=()):
     """The show as usual in the window the answer asks for: its answer on screen, then Escape."""
-    run = world.start(label, speed=SPEED)
+    run = world.start(label, speed=SPEED, wrapper=wrapper)
     _, canvas, _ = answer(world, run, key)
     run.start_sound_clock()
     grab_moment(world, run, canvas, pictures.MOMENTS["answer"], now=True)
@@ -168,6 +197,7 @@ def no_randr_fullscreen(world):
 CASES = {
     "display-none": no_display,
     "display-missing": missing,
+    "display-refused": refused,
     "display-no-glx": no_glx,
     "display-8-bit": eight_bits,
     "display-15-bit": fifteen_bits,
@@ -175,7 +205,8 @@ CASES = {
     "display-second-screen": second_screen,
     "display-bare-server": bare_server,
     "limit-open-files": limited("few-files", "-n 4", FEW_FILES),
-    "limit-address-space": limited("small-address-space", "-v 800000", SMALL_ADDRESS_SPACE),
+    "limit-address-space": limited("small-address-space", "-v 500000", SMALL_ADDRESS_SPACE),
+    "limit-low-but-enough": enough,
     "display-16-bit-windowed": sixteen_bits("n"),
     "display-16-bit-fullscreen": sixteen_bits("y"),
     "display-no-randr-fullscreen": no_randr_fullscreen,

@@ -14,16 +14,19 @@ KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame,
 class XServer:
     """An Xvfb that picks its own free display number, so cases can run side by side."""
 
-    def __init__(self, log_path, depth=SCREEN_DEPTH, without=(), more_screens=(), reset=False):
-        """depth: bits per pixel of the screen; without: names of extensions the server lacks;
-        more_screens: (width, height, depth) of screens 1, 2 and on; reset: the server resets
-        whenever its last client leaves, as a bare server started by xinit does."""
+    def __init__(self, log_path, depth=SCREEN_DEPTH, without=(), more_screens=(), reset=False, size=SCREEN,
+                 auth=None):
+        """size: pixels of screen 0; depth: its bits per pixel; without: names of extensions the
+        server lacks; more_screens: (width, height, depth) of screens 1, 2 and on; reset: the server resets
+        whenever its last client leaves, as a bare server started by xinit does; auth: the file of
+        the cookies of the clients the server lets in."""
         self.log = open(log_path, "wb")
         disabled = [arg for name in without for arg in ("-extension", name)]
-        screens = ["-screen", "0", "%dx%dx%d" % (SCREEN[0], SCREEN[1], depth)]
-        for number, size in enumerate(more_screens, 1):
-            screens += ["-screen", str(number), "%dx%dx%d" % size]
+        screens = ["-screen", "0", "%dx%dx%d" % (size[0], size[1], depth)]
+        for number, more in enumerate(more_screens, 1):
+            screens += ["-screen", str(number), "%dx%dx%d" % more]
         options = screens + ["-nolisten", "tcp"] + ([] if reset else ["-noreset"]) + disabled
+        options += ["-auth", auth] if auth else []
         # Now and then, with other servers starting beside it, Xvfb finds a display number taken
         # as it claims it and ends without one; it is started again.
         for _ in range(START_ATTEMPTS):

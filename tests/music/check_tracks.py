@@ -2,11 +2,14 @@
 """Measures the two committed tracks the way the show hears them and checks every target of
 the soundtrack: format and length, headroom, onsets on the sixteenths, loudness per section,
 the handover from the intro, the silent half beats of the refusal bars, a groove that arrives
-full, the shape and the chip's top octave, the glitch's landing; and, on the main track's
-voices rendered one by one from assets/quorel.sid, the kick, the hook on top, the arpeggio's
-changing hits and the voices' intervals.
+full, the shape and the chip's top octave, the glitch's landing; the craft: the intro's fade,
+the hats on the off-beats and the shuffle before beats 2 and 4, the last hook's lift, the main
+track entering at the intro's level, and the filter heard (the tune as sidplayfp plays it with
+and without its filter); and, on the main track's voices rendered one by one from
+assets/quorel.sid, the kick, the hook on top, the arpeggio's changing hits, the voices'
+intervals and the lead's range.
 
-usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--renderer QUOREL_RENDER] [--report]
+usage: /usr/bin/python3 tests/music/check_tracks.py [--root DIR] [--renderer QUOREL_RENDER] [--report]
   --root DIR       the repository (default: the one holding this script)
   --renderer PATH  quorel-render; with it each voice of the main track is rendered alone (the
                    other two muted in the emulator) and measured too
@@ -14,7 +17,7 @@ usage: /usr/bin/python3 tools/music/check_tracks.py [--root DIR] [--renderer QUO
 
 Prints one line per figure, with its target where it has one; a figure outside its target is
 followed by a FAILED line, listed again at the end, and makes the exit status 1 (2 when a
-tool or a file cannot be used). Needs flac, aubioonset, aubiopitch and numpy.
+tool or a file cannot be used). Needs flac, aubioonset, aubiopitch, sidplayfp and numpy.
 """
 import argparse
 import concurrent.futures
@@ -22,10 +25,11 @@ import os
 import subprocess
 import sys
 import tempfile
+import wave
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from checks import Checks  # noqa: E402
 
 RATE = 44100
@@ -90,6 +94,29 @@ ARP_CORRELATION = 0.95
 ARP_BAND = (50, 16000)
 MINOR_SECOND_S = 0.100
 PITCH_HOP = 256
+
+# The craft of the tune.
+# The filter heard: the spectral centre of each half second of the groove with and without the
+# chip's filter (sidplayfp -nf), the shift at the median and the 90th percentile.
+FILTER_BEATS = (16, 52)
+FILTER_WINDOW_S = 0.5
+FILTER_SHIFT = (0.08, 0.20)
+# A top-end figure on the off-beats: a transient above 7 kHz at least 6 dB over the beat's
+# median level, on at least 16 of the 32 off-beats of beats 16-48.
+TOP_FIGURE_HZ, TOP_FIGURE_DB, TOP_FIGURE_BEATS, TOP_FIGURE_LEAST = 7000, 6.0, (16, 48), 16
+TOP_FIGURE_WINDOW_S, TOP_FIGURE_REACH_S = 0.005, (0.010, 0.030)
+# The groove breathes: a softer hat on the sixteenth before beats 2 and 4 (rows 7 and 15) of
+# the groove's bars (not the break), the same top-end transient on at least half of them.
+SHUFFLE_BARS, SHUFFLE_ROWS, SHUFFLE_SHARE = (4, 5, 6, 8, 9, 10, 11), (7, 15), 0.5
+# The lead's range over the groove: the 5th to the 95th percentile of the top voice's pitch.
+LEAD_RANGE_BEATS, LEAD_RANGE_SEMITONES = (16, 52), 15.0
+# The last hook lifts over the date.
+LAST_HOOK, LIFT_BEATS, LAST_HOOK_OVER_LU = (48, 52), (32, 44), 1.5
+# A real fade in the intro: each 0.2 s from 2.8 to 3.6 s at least 1.5 dB under the one before.
+FADE_STEPS_S, FADE_STEP_DB = (2.8, 3.0, 3.2, 3.4, 3.6), 1.5
+# The main track enters where the intro left off: its first bars' loudest 400 ms within 3 LU of
+# the intro's groove's.
+ENTRY_BEATS, ENTRY_WITHIN_LU = (0, 8), 3.0
 
 def decibels(level):
     return 20 * np.log10(max(level, 1e-12))
@@ -199,6 +226,25 @@ def unwindowed_low_share(x, low_hz):
 
 def rms_db(x):
     return decibels(np.sqrt((x ** 2).mean()))
+
+
+def momentary_max(weighted, start, end):
+    """The loudest 400 ms of a stretch, in LUFS (momentary loudness every 100 ms)."""
+    block, hop = int(0.4 * RATE), int(0.1 * RATE)
+    part = weighted[start:end]
+    powers = [(part[i:i + block] ** 2).mean(axis=0).sum() for i in range(0, len(part) - block + 1, hop)]
+    return -0.691 + 10 * np.log10(max(max(powers), 1e-20))
+
+
+def high_band_levels(x, low_hz, window_s):
+    """The level above low_hz in dB, in windows of window_s, zero-phase."""
+    mono = x.mean(axis=1)
+    spectrum = np.fft.rfft(mono)
+    spectrum[np.fft.rfftfreq(len(mono), 1 / RATE) < low_hz] = 0
+    high = np.fft.irfft(spectrum, n=len(mono))
+    window = int(window_s * RATE)
+    blocks = high[:len(high) // window * window].reshape(-1, window)
+    return 20 * np.log10(np.maximum(np.sqrt((blocks ** 2).mean(axis=1)), 1e-9)), window
 
 
 def onsets(path):
@@ -317,6 +363,103 @@ def check_music(judge, x):
     judge.figure(f"last 10 ms: loudest sample {tail:.0f}", tail == 0, "0")
 
 
+def check_top_figure(judge, x):
+    bpm = MUSIC["bpm"]
+    levels, window = high_band_levels(x, TOP_FIGURE_HZ, TOP_FIGURE_WINDOW_S)
+    carried = 0
+    for beat in range(*TOP_FIGURE_BEATS):
+        median = np.median(levels[beat_sample(beat, bpm) // window:beat_sample(beat + 1, bpm) // window])
+        at = beat_sample(beat + 0.5, bpm)
+        peak = levels[(at - int(TOP_FIGURE_REACH_S[0] * RATE)) // window:(at + int(TOP_FIGURE_REACH_S[1] * RATE)) // window].max()
+        carried += peak >= median + TOP_FIGURE_DB
+    count = TOP_FIGURE_BEATS[1] - TOP_FIGURE_BEATS[0]
+    judge.figure(f"off-beats of beats {TOP_FIGURE_BEATS[0]}-{TOP_FIGURE_BEATS[1]} with a transient over "
+                 f"{TOP_FIGURE_HZ // 1000} kHz {TOP_FIGURE_DB:.0f} dB over the beat's median: {carried} of {count}",
+                 carried >= TOP_FIGURE_LEAST, f"at least {TOP_FIGURE_LEAST}")
+
+
+def check_shuffle(judge, x):
+    bpm = MUSIC["bpm"]
+    levels, window = high_band_levels(x, TOP_FIGURE_HZ, TOP_FIGURE_WINDOW_S)
+    carried = 0
+    for bar in SHUFFLE_BARS:
+        for row in SHUFFLE_ROWS:
+            beat = (16 * bar + row) // 4
+            median = np.median(levels[beat_sample(beat, bpm) // window:beat_sample(beat + 1, bpm) // window])
+            at = row_start(16 * bar + row, bpm)
+            reach = levels[(at - int(TOP_FIGURE_REACH_S[0] * RATE)) // window:(at + int(TOP_FIGURE_REACH_S[1] * RATE)) // window]
+            carried += reach.max() >= median + TOP_FIGURE_DB
+    count = len(SHUFFLE_BARS) * len(SHUFFLE_ROWS)
+    judge.figure(f"shuffle: sixteenths before beats 2 and 4 of the groove's bars with a top-end transient: {carried} "
+                 f"of {count}", carried >= SHUFFLE_SHARE * count, f"at least {SHUFFLE_SHARE * count:.0f}")
+
+
+def check_shape(judge, intro, x):
+    bpm = MUSIC["bpm"]
+    weighted = k_weighted(x)
+    hook = loudness(weighted, beat_sample(LAST_HOOK[0], bpm), beat_sample(LAST_HOOK[1], bpm))
+    lift = loudness(weighted, beat_sample(LIFT_BEATS[0], bpm), beat_sample(LIFT_BEATS[1], bpm))
+    judge.figure(f"last hook (beats {LAST_HOOK[0]}-{LAST_HOOK[1]}) {hook - lift:+.1f} LU over beats "
+                 f"{LIFT_BEATS[0]}-{LIFT_BEATS[1]}", hook - lift >= LAST_HOOK_OVER_LU, f"at least +{LAST_HOOK_OVER_LU} LU")
+    groove = INTRO_SECTIONS[1]
+    intro_max = momentary_max(k_weighted(intro), int(groove[1] * RATE), int(groove[2] * RATE))
+    entry = momentary_max(weighted, beat_sample(ENTRY_BEATS[0], bpm), beat_sample(ENTRY_BEATS[1], bpm))
+    judge.figure(f"entry: the main track's beats {ENTRY_BEATS[0]}-{ENTRY_BEATS[1]} at most {entry:.1f} LUFS "
+                 f"(momentary), the intro's groove {intro_max:.1f}", abs(entry - intro_max) <= ENTRY_WITHIN_LU,
+                 f"within {ENTRY_WITHIN_LU:.0f} LU")
+
+
+def check_fade(judge, intro):
+    steps = [rms_db(intro[int(t * RATE):int((t + 0.2) * RATE)]) for t in FADE_STEPS_S]
+    falls = [a - b for a, b in zip(steps, steps[1:])]
+    judge.figure("fade, 0.2 s from " + " / ".join(f"{t:.1f}" for t in FADE_STEPS_S) + " s: " +
+                 " / ".join(f"{level:.1f}" for level in steps) + " dBFS", min(falls) >= FADE_STEP_DB,
+                 f"each at least {FADE_STEP_DB} dB under the one before")
+
+
+def sidplayfp_render(tune, scratch, name, *options):
+    """The main track as sidplayfp plays it with no wait after power-on, mono."""
+    out = os.path.join(scratch, name + ".wav")
+    subprocess.run(["sidplayfp", "-q", "--delay=0", f"-o{MUSIC['subtune']}", "-t36", "-m", f"-w{out}", *options, tune],
+                   capture_output=True, check=True, env=dict(os.environ, HOME=scratch))
+    with wave.open(out) as w:
+        return np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
+
+
+def spectral_centres(x, start, end):
+    window = int(FILTER_WINDOW_S * RATE)
+    centres = []
+    for at in range(start, end - window + 1, window):
+        spectrum = np.abs(np.fft.rfft(x[at:at + window] * np.hanning(window)))
+        frequencies = np.fft.rfftfreq(window, 1 / RATE)
+        centres.append((spectrum * frequencies).sum() / max(spectrum.sum(), 1e-12))
+    return np.array(centres)
+
+
+def check_filter(judge, root, scratch):
+    tune = os.path.join(root, TUNE)
+    filtered = sidplayfp_render(tune, scratch, "filtered")
+    bare = sidplayfp_render(tune, scratch, "bare", "-nf")
+    begins = int(np.nonzero(np.abs(filtered - filtered[0]) > 200)[0][0])  # the song's first sound
+    start, end = (begins + beat_sample(b, MUSIC["bpm"]) for b in FILTER_BEATS)
+    shift = np.abs(spectral_centres(filtered, start, end) / spectral_centres(bare, start, end) - 1)
+    median, p90 = np.median(shift), np.percentile(shift, 90)
+    judge.figure(f"the filter heard over beats {FILTER_BEATS[0]}-{FILTER_BEATS[1]}: spectral centre shifted "
+                 f"{median * 100:.0f} % (median), {p90 * 100:.0f} % (90th percentile) against sidplayfp -nf",
+                 median >= FILTER_SHIFT[0] and p90 >= FILTER_SHIFT[1],
+                 f"at least {FILTER_SHIFT[0] * 100:.0f} % and {FILTER_SHIFT[1] * 100:.0f} %")
+
+
+def check_lead_range(judge, lead):
+    first, last = (beat_sample(b, MUSIC["bpm"]) // PITCH_HOP for b in LEAD_RANGE_BEATS)
+    voiced = lead[first:last]
+    voiced = voiced[voiced > 0]
+    low, high = np.percentile(voiced, [5, 95]) if len(voiced) else (0, 0)
+    judge.figure(f"lead range over beats {LEAD_RANGE_BEATS[0]}-{LEAD_RANGE_BEATS[1]}: {high - low:.1f} semitones "
+                 f"(5th-95th percentile, MIDI {low:.1f}-{high:.1f})", high - low >= LEAD_RANGE_SEMITONES,
+                 f"at least {LEAD_RANGE_SEMITONES:.0f}")
+
+
 def render_voices(root, renderer, scratch):
     """The main track with one voice at a time, rendered in parallel processes."""
     def render(voice):
@@ -387,6 +530,7 @@ def check_voices(judge, voices):
         longest = max(longest, longest_run(rub) * PITCH_HOP / RATE)
     judge.figure(f"longest minor second between two voices: {longest * 1000:.0f} ms", longest <= MINOR_SECOND_S,
                  f"at most {MINOR_SECOND_S * 1000:.0f} ms")
+    check_lead_range(judge, notes[LEAD])
 
 
 def main():
@@ -398,12 +542,21 @@ def main():
     args = parser.parse_args()
     judge = Judge(not args.report)
     try:
+        tracks = {}
         for track, check in ((INTRO, check_intro), (MUSIC, check_music)):
             path = os.path.join(args.root, track["file"])
             judge.measuring(track["file"])
-            x = decode(path)
+            tracks[track["file"]] = x = decode(path)
             check_format(judge, track, x, path)
             check(judge, x)
+        judge.measuring("the craft")
+        intro, music = tracks[INTRO["file"]], tracks[MUSIC["file"]]
+        check_fade(judge, intro)
+        check_top_figure(judge, music)
+        check_shuffle(judge, music)
+        check_shape(judge, intro, music)
+        with tempfile.TemporaryDirectory() as scratch:
+            check_filter(judge, args.root, scratch)
         if args.renderer:
             judge.measuring("the main track's voices, each alone")
             with tempfile.TemporaryDirectory() as scratch:
