@@ -12,6 +12,9 @@ from .common import QUIT_WITHIN, answer, expect_quiet, grab_moment, prompt_windo
 # Keys that must leave the prompt as it is (F among them: the web page belongs to the show).
 IGNORED_KEYS = ["Return", "KP_Enter", "space", "a", "f", "q", "x", "1", "Tab", "BackSpace", "Up"]
 
+ICON_TIMEOUT = 5.0      # real seconds for a seen window to have its icon
+ICON_POLL = 0.1
+
 # Answer key, whether it means fullscreen.
 ANSWERS = [("y", True), ("z", True), ("n", False)]
 
@@ -41,7 +44,9 @@ def logo_argb(world):
 
 
 def expect_logo_icon(world, window, label):
-    icon = world.xserver.icon(window)
+    """The window library sets the icon once the window is made, so on a busy machine the window
+    can be seen a moment before its icon is there: it is waited for."""
+    icon = cap.wait_for(lambda: world.xserver.icon(window), ICON_TIMEOUT, ICON_POLL)
     world.expect(icon is not None and icon[:2] == (512, 512),
                  "%s: the window's icon is %s, not the 512x512 logo" % (label, icon[:2] if icon else None))
     if icon and icon[:2] == (512, 512):
