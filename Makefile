@@ -24,6 +24,8 @@
 #   make video          record the show for upload: build/quorel-invitation-2160p60.mp4, 3840x2160
 #                       exact; SIZE=, FPS=, HOLD=, NOW=, SCALE= and OUT= change it
 #   make bench-capture  time the capture: .mkv and .mp4 at 1920x1080, .mp4 at 3840x2160 exact
+#   make format         lay out every C++ file by .clang-format; make format-check lists those
+#                       that differ and fails
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -31,9 +33,9 @@ TRIXIE_BUILD ?= build-trixie
 ARM64_BUILD ?= build-arm64
 DSC_BUILD  ?= build-dsc
 JOBS       ?= $(shell nproc)
-# -noreset: without it the server resets when its last client leaves, and a test connecting
-# during the reset finds no display.
-XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+# One private X server for the whole run (tests/with-display starts it, as every test does that
+# finds no display): it never resets, so a test connecting as another leaves always finds it.
+XVFB       := $(CURDIR)/tests/with-display --private
 # Configured without rule messages, so an up-to-date build prints nothing.
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
@@ -54,7 +56,7 @@ DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
   $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
 
 .PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release windows test-windows \
-  test-windows-reproducible pictures video bench-capture
+  test-windows-reproducible pictures video bench-capture format format-check
 
 run:
 	@scripts/install-deps
@@ -90,7 +92,7 @@ bench-live:
 	@scripts/install-deps --test
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD),quorel-invitation floor_loop swap_clock)
-	@$(if $(CPUS),taskset -c $(CPUS)) /usr/bin/python3 bench/live_cost.py --show $(BUILD)/quorel-invitation \
+	@$(if $(CPUS),taskset -c $(CPUS)) scripts/python bench/live_cost.py --show $(BUILD)/quorel-invitation \
 	  --floor $(BUILD)/bench/floor_loop --shim $(BUILD)/bench/libswap_clock.so --assets assets \
 	  --work $(BUILD)/bench-live --pairs $(PAIRS) --hold $(HOLD_INFO)
 
@@ -128,16 +130,16 @@ test-release:
 	@$(call DEBIAN_SOURCE,$(BUILD))
 	@$(call DEBIAN_BINARY,$(BUILD))
 	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
+	@scripts/python tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
 	  --changes $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion)_amd64.changes
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
 	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
-	@/usr/bin/python3 tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --arm64 $(ARM64_BUILD)
-	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
+	@scripts/python tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@scripts/python tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
 	  --work $(DSC_BUILD) --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
 
 # SFML and its libraries are built once into $(WIN_BUILD)/deps; later runs rebuild only the show.
@@ -156,23 +158,23 @@ windows:
 # and the executable's resources are checked first.
 test-windows: windows
 	@scripts/install-deps --test --windows
-	@/usr/bin/python3 tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
+	@scripts/python tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
 	  --deps $(WIN_BUILD)/deps --source .
-	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+	@scripts/python tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
 
 # The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
 # its libraries built anew, about 2.5 minutes): both must be the same bytes, as must the OpenAL
 # Soft source archives.
 test-windows-reproducible: windows
-	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
+	@scripts/python tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
 
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
 # screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
 # bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays). The
-# countdown starts a day before the event, so the information screen reads "that's in 86360
-# seconds!" at 40 s of show.
-PICTURES_NOW := 2021-08-13T15:00:00+02:00
+# countdown starts a day before the event (read from the show's constants), so the information
+# screen reads "that's in 86360 seconds!" at 40 s of show.
+PICTURES_NOW := $(shell /usr/bin/python3 scripts/release/show_facts.py day-before-event)
 PICTURES_AT  := prompt,word-reveal=0.50,refusal=5.90,event-title=31.00,hello=33.70,raster-bars=34.80,greetings=36.00,info=40.00
 PREVIEW_FROM := 29.6
 PREVIEW_FOR  := 6.0
@@ -210,3 +212,9 @@ bench-capture:
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture
+
+format:
+	@scripts/format
+
+format-check:
+	@scripts/format --check

@@ -1,6 +1,7 @@
 #include "Soundtrack.hpp"
 
 #include "FrameClock.hpp"
+#include "ShowTiming.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 
 namespace {
 
-constexpr std::int64_t introHeardSeconds = 4;  // the word reveal hands over at 4 s of the intro
+// The word reveal hands over at a whole second of the intro: at any rate one frame starts there.
+constexpr std::int64_t introHeardSeconds = static_cast<std::int64_t>(handoverSeconds);
+static_assert(introHeardSeconds == handoverSeconds, "the plan needs a handover on a whole second");
 
 std::int64_t sampleFrames(const sf::SoundBuffer& buffer)
 {

@@ -3,6 +3,7 @@
 #include "CanvasPlacement.hpp"
 #include "CaptureOptions.hpp"
 #include "FrameClock.hpp"
+#include "ShowTiming.hpp"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +185,8 @@ TEST(FrameClock, SamplesNeverDriftAtAnyFrameRate)
 TEST(FrameClock, ShowTimeAndCalendarFollowTheFrame)
 {
     FrameClock clock(60);
-    clock.frame = 240;
-    EXPECT_EQ(clock.now(), sf::seconds(4.0f)) << "the handover's frame reads 4 s exactly";
+    clock.frame = static_cast<std::int64_t>(handoverSeconds) * 60;
+    EXPECT_EQ(clock.now(), sf::seconds(handoverSeconds)) << "the handover's frame reads it exactly";
     clock.frame = 1;
     EXPECT_EQ(clock.now(), sf::microseconds(16666)) << "truncated to the microsecond";
 

@@ -12,25 +12,25 @@ import signal
 import stat
 import subprocess
 import sys
+import math
 import time
+from fractions import Fraction
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))  # the end-to-end harness's matcher
-sys.path.insert(0, os.path.dirname(HERE))
-
-import media  # noqa: E402
-from checks import Checks, Unfinished  # noqa: E402
-from harness.capture import Matcher  # noqa: E402
-from media import RATE, FRAME_BYTES  # noqa: E402
+import media
+import show_facts
+from checks import Checks, Unfinished
+from harness.capture import Matcher
+from media import RATE, FRAME_BYTES
+from private_display import PrivateDisplay, screen
 
 SIZE = (320, 180)                  # 16:9: the canvas between bars 40 pixels wide, 0.3 pixels a unit
 FPS = 60
 HOLD = 1
-NOW = "2021-08-13T15:00:00+02:00"  # 86400 s before the event: the countdown reads 86400 - show time
-INTRO_HEARD = 4                    # seconds of intro before the word reveal hands over
-GREETINGS_BEATS_NUMERATOR = 3210   # 53.5 beats at 102 bpm = 3210 / 102 s of the main track
-GREETINGS_BEATS_DENOMINATOR = 102
+NOW = show_facts.day_before_event()  # the countdown reads 86400 - show time
+INTRO_HEARD = int(show_facts.timing("handoverSeconds"))  # seconds of intro before the handover
+# Seconds of the main track until the greetings, exactly: the beat at a tempo, as a fraction.
+GREETINGS_SECONDS = (Fraction(show_facts.timing("greetingsFromBeat")) * 60
+                     / Fraction(show_facts.timing("mainTempo")))
 BLACK = (0, 0, 0, 255)
 GREETINGS_BLUE = (0, 8, 47, 255)
 # Show times of the stills the exactness case compares with the recording's frames.
@@ -177,7 +177,7 @@ def exactness(context):
     print("frames %s equal the stills bit for bit" % frames_at)
 
     handover, frames = predicted_frames(context, FPS, HOLD * FPS)
-    switch = handover + -(-GREETINGS_BEATS_NUMERATOR * FPS // GREETINGS_BEATS_DENOMINATOR)
+    switch = handover + math.ceil(GREETINGS_SECONDS * FPS)
     countdown_moves = 37 * FPS  # the first frame of show second 37, on the information screen
     context.require(frames - HOLD * FPS < countdown_moves < frames,
                     "the countdown's move at frame %d lies outside the held information screen, frames %d to %d"
@@ -450,20 +450,11 @@ def small_disk(context):
 def screen_depth(context):
     """On a 16-bit screen the window opens at the screen's depth, as the live show's does."""
     folder = context.folder("screen-depth")
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
-                               "640x480x16"], pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    try:
-        number = os.read(read, 32).decode().strip()
-        env = dict(os.environ, DISPLAY=":" + number)
+    with PrivateDisplay(screen(0, (640, 480), 16)) as server:
+        env = dict(os.environ, DISPLAY=server.display)
         output = os.path.join(folder, "show.mkv")
         context.capture("--size", "160x120", "--fps", "2", "--hold", "0", output, env=env)
-        print("16-bit screen :%s: %s" % (number, media.streams(output)[0]))
-    finally:
-        server.terminate()
-        server.wait()
-        os.close(read)
+        print("16-bit screen %s: %s" % (server.display, media.streams(output)[0]))
 
 
 def exact_scale(context):

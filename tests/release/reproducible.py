@@ -17,7 +17,6 @@ import sys
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from checks import Checks  # noqa: E402
 

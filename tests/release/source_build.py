@@ -24,9 +24,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from checks import Checks  # noqa: E402
+from checks import Checks
 
 MIRROR = "http://deb.debian.org/debian"
 SUITE = "bookworm"

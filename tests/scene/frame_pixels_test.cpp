@@ -2,6 +2,7 @@
 // the dark blue behind the greetings out to the letterbox bars.
 #include "ShowOnWindow.hpp"
 #include "ShowConstants.hpp"
+#include "ShowTiming.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double beatSeconds = 60.0 / 102.0;
+constexpr double beatSeconds = 60.0 / mainTempo;
 
 // The sample frame a little after this time, so that the show's clock reads at least it.
 std::uint64_t introSample(double seconds)

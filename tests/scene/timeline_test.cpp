@@ -2,6 +2,7 @@
 // state per call; the greetings end only when the main track has stopped.
 #include "ShowOnWindow.hpp"
 #include "ShowConstants.hpp"
+#include "ShowTiming.hpp"
 
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr double beatSeconds = 60.0 / 102.0;  // one beat of the main track
+constexpr double beatSeconds = 60.0 / mainTempo;  // one beat of the main track
 
 struct Threshold {
     const char* name;
@@ -75,11 +76,11 @@ TEST_P(TimelineSwitch, HappensAtTheThresholdAndNotBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachThreshold, TimelineSwitch, testing::Values(
-    Threshold{"Intro4s", stateWordReveal, stateRefusalWords, true, 4.0},
-    Threshold{"Beat16", stateRefusalWords, stateEventTitle, false, 16.0},
-    Threshold{"Beat48", stateEventTitle, stateHelloText, false, 48.0},
-    Threshold{"Beat51_5", stateHelloText, stateRasterBars, false, 51.5},
-    Threshold{"Beat53_5", stateRasterBars, stateGreetings, false, 53.5}),
+    Threshold{"Handover", stateWordReveal, stateRefusalWords, true, handoverSeconds},
+    Threshold{"Title", stateRefusalWords, stateEventTitle, false, titleFromBeat},
+    Threshold{"Hello", stateEventTitle, stateHelloText, false, helloFromBeat},
+    Threshold{"RasterBars", stateHelloText, stateRasterBars, false, barsFromBeat},
+    Threshold{"Greetings", stateRasterBars, stateGreetings, false, greetingsFromBeat}),
     [](const testing::TestParamInfo<Threshold>& info) { return std::string(info.param.name); });
 
 class Timeline : public testing::Test {

@@ -1,6 +1,7 @@
 // The scenes' arithmetic against the show's worked values: letter counts, moves, tops, hues and
 // the countdown.
 #include "Calendar.hpp"
+#include "Invitation.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
@@ -151,6 +152,7 @@ constexpr std::int64_t eventTime = 1628946000;
 
 TEST(Countdown, CountsWholeSecondsToTheStart)
 {
+    const CountdownWords words = Invitation(nullptr).countdownWords;  // literals: they outlive it
     struct Case { std::int64_t nowSeconds; const wchar_t* phrase; };
     const Case cases[] = {
         {eventTime - 1, L"that's in 1 seconds!"},  // also 0.9 s before: the clock reads whole seconds
@@ -161,7 +163,7 @@ TEST(Countdown, CountsWholeSecondsToTheStart)
         {9300000000, L"that's in the past!"},   // 2264: past a count of nanoseconds in 64 bits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(countdownPhrase(secondsUntil(eventTime, c.nowSeconds)), c.phrase) << "now " << c.nowSeconds;
+        EXPECT_EQ(countdownPhrase(secondsUntil(eventTime, c.nowSeconds), words), c.phrase) << "now " << c.nowSeconds;
 }
 
 TEST(Countdown, ReadsTheWallClockInWholeSeconds)

@@ -17,6 +17,7 @@ import signal
 import subprocess
 import time
 
+import show_facts
 from checks import Unfinished
 
 from . import capture as cap
@@ -24,8 +25,8 @@ from . import pictures, screen
 from .clock import PARK_AFTER_SOUND, ScreenClock, SoundClock
 from .holds import FrameHolds
 
-TITLE = "QUOREL 2021 INVITATION"
-WEB_PAGE = "https://quorel.example"
+TITLE = show_facts.window_title()
+WEB_PAGE = show_facts.web_page()
 FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 WINDOW_TIMEOUT = 20.0           # real seconds for a window to appear
 
