@@ -142,7 +142,8 @@ std::string takeStills(const std::string& value, CaptureOptions& options)
     return "";
 }
 
-// "prompt", "34.5", "title=31" or "question=prompt": a list of pictures, each name taken once.
+// "prompt", "34.5", "title=31" or "question=prompt": a list of pictures, each named once (a name
+// given twice is a mistake in the list, and one of the two pictures would be lost).
 std::string takeAt(const std::string& value, CaptureOptions& options)
 {
     const std::string notAList = "'" + value + "' is not a list of show times like 1.5,title=34.5,prompt";
@@ -166,8 +167,9 @@ std::string takeAt(const std::string& value, CaptureOptions& options)
                                                    : request.at.stillName();
         if (!isStillName(request.name))
             return "'" + request.name + "' is not a picture's name (letters, digits, -, _ and ., not first)";
-        if (seen.insert(request.name).second)
-            options.stills.push_back(request);
+        if (!seen.insert(request.name).second)
+            return "'" + item + "' asks a second time for " + request.name + ".png";
+        options.stills.push_back(request);
     }
     if (options.stills.empty() || value.back() == ',')
         return notAList;
@@ -177,6 +179,12 @@ std::string takeAt(const std::string& value, CaptureOptions& options)
 std::string takeHeadless(const std::string&, CaptureOptions& options)
 {
     options.headless = true;
+    return "";
+}
+
+std::string takeForce(const std::string&, CaptureOptions& options)
+{
+    options.force = true;
     return "";
 }
 
@@ -203,6 +211,8 @@ std::string checkTogether(const CaptureOptions& options, const std::set<std::str
             return "--stills needs --at with the show times of the pictures";
         if (given.count("--hold"))
             return "--hold belongs to a video, not to --stills";
+        if (given.count("--force"))
+            return "--force belongs to a video, not to --stills (pictures in DIR are always replaced)";
         if (!positional.empty())
             return "--stills writes into its directory and takes no OUTPUT";
     } else {
@@ -271,6 +281,10 @@ const std::vector<OptionRow>& optionTable()
          "draw on a private Xvfb even when DISPLAY names a display (one is\n"
          "started anyway when DISPLAY is unset)",
          takeHeadless},
+        {"--force", nullptr,
+         "replace OUTPUT if it exists (a read-only file never is); without it\n"
+         "an existing OUTPUT stops the capture before it starts",
+         takeForce},
         {"--stills", "DIR", "write PNG pictures into DIR instead of a video", takeStills},
         {"--at", "T1,NAME=T2,...",
          "the pictures' show times in seconds, DIR/0034.50.png, or DIR/NAME.png\n"
@@ -291,8 +305,9 @@ std::string captureUsage()
         "and writes it with its soundtrack in exact sync.\n"
         "\n"
         "  OUTPUT          NAME.mkv: lossless (FFV1 video, FLAC audio);\n"
-        "                  NAME.mp4: for upload (H.264, BT.709, CRF 16, AAC 256 kb/s; High 4:4:4\n"
-        "                  when exact, which keeps every pixel's colour; High 4:2:0 when smooth)\n";
+        "                  NAME.mp4: for upload (H.264, BT.709, CRF 16; High 4:4:4 when exact,\n"
+        "                  which keeps every pixel's colour; High 4:2:0 when smooth; AAC asked\n"
+        "                  for 256 kb/s, of which ffmpeg's encoder needs about 220 for this music)\n";
     for (const OptionRow& row : optionTable()) {
         std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
         head += head.size() + 1 < helpColumn ? std::string(helpColumn - head.size(), ' ') : "\n" + std::string(helpColumn, ' ');

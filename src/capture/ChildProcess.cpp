@@ -145,7 +145,7 @@ void ChildProcess::stop()
 {
     if (pid <= 0 || done)
         return;
-    kill(pid, stopWith);
+    leftovers::endProcessGroup(pid, stopWith);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -50,12 +50,20 @@ void forgetProcess(pid_t process)
                 noted.end());
 }
 
+void endProcessGroup(pid_t leader, int signal)
+{
+    // A helper that has not yet made its session (just forked) is still in the capture's own
+    // group, which must not be signalled: then the helper alone.
+    if (kill(-leader, signal) != 0)
+        kill(leader, signal);
+}
+
 }  // namespace leftovers
 
 void endRun(int status)
 {
     for (auto p = processes().rbegin(); p != processes().rend(); ++p) {
-        kill(p->first, p->second);
+        leftovers::endProcessGroup(p->first, p->second);
         while (waitpid(p->first, nullptr, 0) < 0 && errno == EINTR) {
         }
     }

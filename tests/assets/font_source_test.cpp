@@ -58,8 +58,7 @@ TEST(FontSource, RegeneratesTheCommittedFontByteForByte)
     ASSERT_FALSE(committed.empty());
     EXPECT_TRUE(rebuilt == committed)
         << "assets/font.ttf is not what tools/font/glyphs.txt makes; run make assets";
-    EXPECT_EQ(readFile(folder / "messages.txt"),
-              "wrote " + output.string() + ": 193 glyphs, " + std::to_string(rebuilt.size()) + " bytes\n");
+    EXPECT_EQ(readFile(folder / "messages.txt"), "") << "a build that works prints nothing";
 }
 
 const std::string blankRow = "........\n";  // a cell is 8 columns by 12 rows

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,21 +35,27 @@ TEST(CaptureOptions, DefaultsAndEveryOptionTaken)
     EXPECT_EQ(full.options.container, CaptureOptions::Container::mp4);
     EXPECT_EQ(full.options.now->seconds, 1628946000);
 
-    const ParsedOptions stills = parse({"--stills", "pictures", "--at", "prompt,34.5,1,34.50"});
+    const ParsedOptions stills = parse({"--stills", "pictures", "--at", "prompt,34.5,1"});
     ASSERT_EQ(stills.error, "");
-    ASSERT_EQ(stills.options.stills.size(), 3u) << "34.5 and 34.50 are one picture";
+    ASSERT_EQ(stills.options.stills.size(), 3u);
     EXPECT_TRUE(stills.options.stills[0].prompt);
     EXPECT_EQ(stills.options.stills[1].at.stillName(), "0034.50");
     EXPECT_EQ(stills.options.stills[2].at.stillName(), "0001.00");
 
-    const ParsedOptions named = parse({"--stills", "d", "--at", "title=31,question=prompt,34.5,title=32"});
+    const ParsedOptions named = parse({"--stills", "d", "--at", "title=31,question=prompt,34.5"});
     ASSERT_EQ(named.error, "");
-    ASSERT_EQ(named.options.stills.size(), 3u) << "a name is taken once, its first time";
+    ASSERT_EQ(named.options.stills.size(), 3u);
     EXPECT_EQ(named.options.stills[0].name, "title");
     EXPECT_EQ(named.options.stills[0].at.frameAt(60), 1860);
     EXPECT_EQ(named.options.stills[1].name, "question");
     EXPECT_TRUE(named.options.stills[1].prompt);
     EXPECT_EQ(named.options.stills[2].name, "0034.50");
+
+    // A picture asked for twice, by its time or by its name, is a mistake in the list: named.
+    for (const auto& [list, repeated] : {std::pair<const char*, const char*>{"34.5,1,34.50", "'34.50' asks a second time for 0034.50.png"},
+                                         {"title=31,prompt,title=32", "'title=32' asks a second time for title.png"},
+                                         {"prompt,prompt", "'prompt' asks a second time for prompt.png"}})
+        EXPECT_EQ(parse({"--stills", "d", "--at", list}).error, std::string("--at: ") + repeated) << list;
 }
 
 // The canvas enlarged by the largest whole factor that fits, centred; exact is the default from a

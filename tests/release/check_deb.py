@@ -255,7 +255,8 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--suite", choices=sorted(SUFFIX), default="bookworm")
     parser.add_argument("--changes")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="parallel jobs (default: the CPUs this process may run on)")
     parser.add_argument("--architecture", help="the architecture the packages must be built for "
                         "(default: the one the .changes names)")
     args = parser.parse_args()

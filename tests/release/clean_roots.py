@@ -89,15 +89,17 @@ def installed(root, package):
     return result.returncode == 0 and result.stdout.strip() == "installed"
 
 
-def make_root(root, suite, mirror):
-    """A fresh minimal Debian root with only the packages the show's test needs."""
+def make_root(root, suite, mirror, include=None):
+    """A fresh minimal Debian root with only the packages the show's test needs (or those of
+    include: none at all for a newcomer's bare system)."""
     remove_root(root)
     os.makedirs(os.path.dirname(root), exist_ok=True)
     started = time.monotonic()
     log = root + ".debootstrap.log"
+    include = SUITES[suite]["root"] if include is None else include
     with open(log, "w") as out:
-        status = subprocess.run(["debootstrap", "--variant=minbase", "--include=" + ",".join(SUITES[suite]["root"]),
-                                 suite, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
+        status = subprocess.run(["debootstrap", "--variant=minbase"] + (["--include=" + ",".join(include)] if include else [])
+                                + [suite, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
     if status != 0:
         raise Unfinished("debootstrap failed with status %d (see %s)" % (status, log))
     return time.monotonic() - started

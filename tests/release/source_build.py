@@ -147,7 +147,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dsc", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="parallel jobs (default: the CPUs this process may run on)")
     parser.add_argument("--mirror", default=MIRROR)
     parser.add_argument("--keep", action="store_true", help="keep the root")
     args = parser.parse_args()

@@ -1,5 +1,5 @@
 // Paints the event's mark from its recipe into a square RGBA PNG, 512 x 512 unless asked otherwise.
-// usage: make_logo [--size PIXELS] RECIPE OUTPUT.png
+// usage: make_logo [--verbose] [--size PIXELS] RECIPE OUTPUT.png
 //
 // Each recipe cell becomes a block of whole pixels: lit cells take the rainbow colour of their
 // row, a thin dark blue rim runs around them, the rest stays transparent. The desktop icons are
@@ -114,8 +114,12 @@ bool readSize(const std::string& text, unsigned& pixels)
 
 int main(int argc, char** argv)
 {
-    const std::string usage = "usage: make_logo [--size PIXELS] RECIPE OUTPUT.png\n";
+    const std::string usage = "usage: make_logo [--verbose] [--size PIXELS] RECIPE OUTPUT.png\n";
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = !arguments.empty() && arguments[0] == "--verbose";
+    if (verbose)
+        arguments.erase(arguments.begin());
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::cout << usage << "Paints the recipe's 16 x 16 cells into a square RGBA PNG "
                   << "(default " << logoPixels << " pixels).\n";
@@ -150,6 +154,7 @@ int main(int argc, char** argv)
         std::cerr << outputPath << ": cannot write the logo\n";
         return 1;
     }
-    std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels << " RGBA)\n";
+    if (verbose)
+        std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels << " RGBA)\n";
     return 0;
 }

@@ -1,5 +1,5 @@
 // Wraps the assembled replay routine and its streams into the soundtrack's PSID file.
-// usage: quorel-sid PROGRAM.prg OUTPUT.sid
+// usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid
 //
 // The program starts with its load address, then a jump to init and a jump to play. Refuses
 // (and writes nothing) when the program is not of that shape.
@@ -27,13 +27,19 @@ constexpr std::uint8_t  jumpOpcode = 0x4C;
 
 int main(int argc, char** argv)
 {
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
+    if (verbose) {
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: quorel-sid PROGRAM.prg OUTPUT.sid\n"
+        std::cout << "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n"
                      "Wraps the assembled replay routine into the soundtrack's PSID file.\n";
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: quorel-sid PROGRAM.prg OUTPUT.sid\n";
+        std::cerr << "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n";
         return 2;
     }
     std::vector<std::uint8_t> program;
@@ -68,7 +74,8 @@ int main(int argc, char** argv)
         std::cerr << argv[2] << ": " << error << "\n";
         return 1;
     }
-    std::printf("%s: %zu bytes, %u subtunes, loads at $%04X to $%04X\n", argv[2], file.size(), subtunes, load,
+    if (verbose)
+        std::printf("%s: %zu bytes, %u subtunes, loads at $%04X to $%04X\n", argv[2], file.size(), subtunes, load,
                 static_cast<unsigned>(load + program.size() - 3));
     return 0;
 }
