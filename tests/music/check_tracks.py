@@ -465,7 +465,7 @@ def render_voices(root, renderer, scratch):
     def render(voice):
         path = os.path.join(scratch, f"voice{voice}.flac")
         subprocess.run([renderer, os.path.join(root, TUNE), str(MUSIC["subtune"]), str(MUSIC["frames"]), path,
-                        "--voice", str(voice)], capture_output=True, check=True)
+                        "--voice", str(voice), "--any-peak"], capture_output=True, check=True)
         return voice, path
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         return dict(pool.map(render, (LEAD, DRUMS, CHORDS)))

@@ -124,7 +124,7 @@ TEST_P(Rendering, ReproducesTheCommittedTrack)
     std::remove(rendered.c_str());
     const std::string command = std::string("'") + QUOREL_RENDERER + "' '" + source +
                                 "/assets/quorel.sid' " + std::to_string(track.subtune) + " " +
-                                std::to_string(track.frames) + " '" + rendered + "'";
+                                std::to_string(track.frames) + " '" + rendered + "' --any-peak";
     int status = -1;
     const std::string said = output(command, status);
     ASSERT_EQ(status, 0) << command;
