@@ -1,6 +1,7 @@
 # The two set-up commands of the README, and the few more the developers use.
-#   make run            install what is missing, build, launch the invitation
-#   make test           install what is missing (test tools too), build, run the whole suite headless
+#   make run            install what the show needs if missing, build, launch the invitation
+#   make test           install what is missing (the capture's and the test tools too), build,
+#                       run the whole suite headless
 #   make assets         regenerate every file in assets/ from its source in tools/
 #   make bench          run the frame benchmark under a virtual X server
 #   make bench-live     the live show's CPU and frame intervals beside an empty loop's (about
@@ -15,8 +16,8 @@
 #   make test-release   the release's slow checks: lintian on every .changes, hardening-check on
 #                       every shipped program, two whole builds compared, the source package
 #                       built from its .dsc in a fresh Debian 12 root and its autopkgtest, the
-#                       arm64 packages, and every package on fresh Debian 12 and 13 roots (root,
-#                       network, several minutes)
+#                       arm64 packages, every package on fresh Debian 12 and 13 roots, and the
+#                       README's first commands on bare roots (root, network, several minutes)
 #   make test-trixie    the README's two commands, make run and make test, in a fresh Debian 13
 #                       root on a clone of the last commit (root, network, about ten minutes)
 #   make windows        cross-build the Windows form and pack its zip (build-windows/)
@@ -24,8 +25,13 @@
 #   make test-windows-reproducible  make the zip twice, the second time from nothing, and compare
 #   make pictures       render the README's pictures and its animated preview into docs/pictures/
 #   make video          record the show for upload: build/quorel-invitation-2160p60.mp4, 3840x2160
-#                       exact; SIZE=, FPS=, HOLD=, NOW=, SCALE= and OUT= change it
+#                       exact, High 4:4:4, and build/quorel-invitation-1080p60.mp4, High 4:2:0,
+#                       which every player takes; SIZE=, FPS=, HOLD=, NOW=, SCALE=, OUT= and
+#                       PLAYABLE= change them
+#   make test-video     make video, then play its 1080p file in headless Firefox and Chromium
 #   make bench-capture  time the capture: .mkv and .mp4 at 1920x1080, .mp4 at 3840x2160 exact
+#   make format         lay out every C++ file by .clang-format; make format-check lists those
+#                       that differ and fails
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -33,9 +39,9 @@ TRIXIE_BUILD ?= build-trixie
 ARM64_BUILD ?= build-arm64
 DSC_BUILD  ?= build-dsc
 JOBS       ?= $(shell nproc)
-# -noreset: without it the server resets when its last client leaves, and a test connecting
-# during the reset finds no display.
-XVFB       := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+# One private X server for the whole run (tests/with-display starts it, as every test does that
+# finds no display): it never resets, so a test connecting as another leaves always finds it.
+XVFB       := $(CURDIR)/tests/with-display --private
 # Configured without rule messages, so an up-to-date build prints nothing.
 CONFIGURE   = cmake -S . -B $(1) -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 COMPILE     = $(MAKE) -s --no-print-directory -C $(1) -j$(JOBS) $(2)
@@ -55,8 +61,8 @@ DEBIAN_SOURCE = scripts/release/build-debian source $(1)
 DEBIAN_BINARY = scripts/release/build-debian binary --jobs $(JOBS) \
   $(1)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc $(1)
 
-.PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release test-trixie windows test-windows \
-  test-windows-reproducible pictures video bench-capture
+.PHONY: run test assets bench bench-live test-sanitize package package-trixie package-arm64 test-release test-trixie \
+  windows test-windows test-windows-reproducible pictures video test-video bench-capture format format-check
 
 run:
 	@scripts/install-deps
@@ -92,7 +98,7 @@ bench-live:
 	@scripts/install-deps --test
 	@$(call CONFIGURE,$(BUILD))
 	@$(call COMPILE,$(BUILD),quorel-invitation floor_loop swap_clock)
-	@$(if $(CPUS),taskset -c $(CPUS)) /usr/bin/python3 bench/live_cost.py --show $(BUILD)/quorel-invitation \
+	@$(if $(CPUS),taskset -c $(CPUS)) scripts/python bench/live_cost.py --show $(BUILD)/quorel-invitation \
 	  --floor $(BUILD)/bench/floor_loop --shim $(BUILD)/bench/libswap_clock.so --assets assets \
 	  --work $(BUILD)/bench-live --pairs $(PAIRS) --hold $(HOLD_INFO)
 
@@ -122,7 +128,8 @@ package-arm64:
 # every shipped program with hardening-check, builds and packs twice more in fresh folders and
 # compares the files, builds the source package from its .dsc alone in a fresh Debian 12 root
 # and runs its autopkgtest there, then plays the show from each package on a debootstrap'd root
-# of its own suite.
+# of its own suite, and runs the README's Set-up commands on bare Debian 12 and 13 roots up to
+# the prompt.
 test-release:
 	@scripts/install-deps --release
 	@$(call CONFIGURE,$(BUILD))
@@ -130,17 +137,19 @@ test-release:
 	@$(call DEBIAN_SOURCE,$(BUILD))
 	@$(call DEBIAN_BINARY,$(BUILD))
 	@scripts/release/make-portable --build $(BUILD) --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
+	@scripts/python tests/release/check_deb.py --version $$(cat $(BUILD)/packaging/version.txt) \
 	  --changes $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion)_amd64.changes
 	@scripts/release/package-trixie $(TRIXIE_BUILD) $(JOBS)
 	@scripts/release/package-arm64 $(ARM64_BUILD) $(JOBS)
-	@/usr/bin/python3 tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/check_hardening.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --arm64 $(ARM64_BUILD)
-	@/usr/bin/python3 tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
+	@scripts/python tests/release/reproducible.py --work $(BUILD)/reproducible --jobs $(JOBS)
+	@scripts/python tests/release/source_build.py --dsc $(BUILD)/quorel-invitation_$$(dpkg-parsechangelog -SVersion).dsc \
 	  --work $(DSC_BUILD) --jobs $(JOBS)
-	@/usr/bin/python3 tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
+	@scripts/python tests/release/clean_roots.py --build $(BUILD) --trixie $(TRIXIE_BUILD) \
 	  --work $(BUILD)/clean-roots
+	@scripts/python tests/release/first_steps.py --work $(BUILD)/first-steps
+	@scripts/python tests/release/first_steps.py --work $(BUILD)/first-steps-trixie --suite trixie
 
 # make run is seen to reach the prompt on an X server of this machine's, then left with Escape;
 # the root and its logs are in $(BUILD)/readme-trixie.
@@ -164,57 +173,76 @@ windows:
 # and the executable's resources are checked first.
 test-windows: windows
 	@scripts/install-deps --test --windows
-	@/usr/bin/python3 tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
+	@scripts/python tests/windows/check_zip.py --zip $(WIN_ZIP) --build $(WIN_SHOW) \
 	  --deps $(WIN_BUILD)/deps --source .
-	@/usr/bin/python3 tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
+	@scripts/python tests/windows/run_wine.py --zip $(WIN_ZIP) --assets assets --work $(WIN_BUILD)/test
 
 # The zip of `make windows`, then the same made again in a fresh folder (its sources fetched and
 # its libraries built anew, about 2.5 minutes): both must be the same bytes, as must the OpenAL
 # Soft source archives.
 test-windows-reproducible: windows
-	@/usr/bin/python3 tests/windows/check_reproducible.py --first $(WIN_BUILD) \
+	@scripts/python tests/windows/check_reproducible.py --first $(WIN_BUILD) \
 	  --second $(WIN_BUILD)/reproduce --build $(BUILD)
+
+# The countdown as it ran on the day before the event, read from the show's own constants, for
+# the capture's --now: the information screen then reads "that's in 86360 seconds!" at 40 s.
+DAY_BEFORE := $(shell /usr/bin/python3 scripts/release/show_facts.py day-before-event)
 
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
 # screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
-# bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays). The
-# countdown starts a day before the event, so the information screen reads "that's in 86360
-# seconds!" at 40 s of show.
-PICTURES_NOW := 2021-08-13T15:00:00+02:00
+# bars, from a lossless capture, at 25 frames a second (whole centiseconds for GIF's delays).
 PICTURES_AT  := prompt,word-reveal=0.50,refusal=5.90,event-title=31.00,hello=33.70,raster-bars=34.80,greetings=36.00,info=40.00
 PREVIEW_FROM := 29.6
 PREVIEW_FOR  := 6.0
 CAPTURE      := $(BUILD)/quorel-capture --headless
 
 pictures:
-	@scripts/install-deps
+	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@$(CAPTURE) --stills docs/pictures --size 800x600 --now $(PICTURES_NOW) --at $(PICTURES_AT)
-	@$(CAPTURE) --size 800x600 --hold 0 --now $(PICTURES_NOW) $(BUILD)/preview.mkv
+	@$(CAPTURE) --stills docs/pictures --size 800x600 --now $(DAY_BEFORE) --at $(PICTURES_AT)
+	@$(CAPTURE) --force --size 800x600 --hold 0 --now $(DAY_BEFORE) $(BUILD)/preview.mkv
 	@ffmpeg -v error -y -ss $(PREVIEW_FROM) -t $(PREVIEW_FOR) -i $(BUILD)/preview.mkv -an -vf \
 	    "fps=25,split[a][b];[a]palettegen=stats_mode=full:reserve_transparent=0[p];[b][p]paletteuse=dither=none" \
 	    -loop 0 -f gif $(BUILD)/preview.gif
 	@mv $(BUILD)/preview.gif docs/pictures/preview.gif && rm $(BUILD)/preview.mkv
 	@echo "docs/pictures/preview.gif: $$(du -k docs/pictures/preview.gif | cut -f1) KB"
 
-# For upload: 3840x2160, every canvas pixel 3x3 (the sharpest a video site keeps of pixel art).
-SIZE  ?= 3840x2160
-FPS   ?= 60
-HOLD  ?= 5
-SCALE ?=
-NOW   ?=
-OUT   ?= $(BUILD)/quorel-invitation-2160p60.mp4
+# For upload: 3840x2160, every canvas pixel 3x3 (the sharpest a video site keeps of pixel art),
+# H.264 High 4:4:4. Beside it, for people who download and play it (Firefox, phones, hardware
+# decoders take no 4:4:4): the same frames and the same sound made into 1920x1080 H.264 High
+# 4:2:0 (level 4.2, which every player of the last decade takes), from the master itself.
+# Both are remade each time (--force, ffmpeg -y); NOW= defaults to a day before the event.
+SIZE     ?= 3840x2160
+FPS      ?= 60
+HOLD     ?= 5
+SCALE    ?=
+NOW      ?= $(DAY_BEFORE)
+OUT      ?= $(BUILD)/quorel-invitation-2160p60.mp4
+PLAYABLE ?= $(BUILD)/quorel-invitation-1080p60.mp4
 
 video:
-	@scripts/install-deps
+	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
-	@$(CAPTURE) --size $(SIZE) --fps $(FPS) --hold $(HOLD) $(if $(SCALE),--scale $(SCALE)) \
-	    $(if $(NOW),--now $(NOW)) $(OUT)
+	@$(CAPTURE) --force --size $(SIZE) --fps $(FPS) --hold $(HOLD) $(if $(SCALE),--scale $(SCALE)) \
+	    --now $(NOW) $(OUT)
+	@scripts/playable-video $(OUT) $(PLAYABLE)
+
+# The playable file played in headless Firefox and Chromium: at chosen show times each browser's
+# picture, drawn from its <video> onto a canvas, must be the frame ffmpeg decodes there.
+test-video: video
+	@scripts/install-deps --capture --browsers
+	@scripts/python tests/video/check_browsers.py --video $(PLAYABLE) --work $(BUILD)/test-video
 
 bench-capture:
-	@scripts/install-deps
+	@scripts/install-deps --capture
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(call CONFIGURE,$(BUILD),-DQUOREL_TESTS=OFF)
 	@$(call COMPILE,$(BUILD),quorel-capture)
 	@bench/capture-bench $(BUILD)/quorel-capture $(BUILD)/bench-capture
+
+format:
+	@scripts/format
+
+format-check:
+	@scripts/format --check

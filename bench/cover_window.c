@@ -1,4 +1,4 @@
-/* Covers the whole screen as a screen locker does, for bench/covered_start.py: an override-redirect
+/* Covers the whole screen as a screen locker does, for bench/covered_start.sh: an override-redirect
  * window of the screen's size that raises itself above every window made, mapped or restacked
  * after it, until it is ended (SIGTERM). Prints "covering" once it is mapped.
  *

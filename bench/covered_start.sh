@@ -13,12 +13,14 @@ if [ $# -lt 3 ] || [ "$1" = "--help" ]; then
 fi
 program=$1 cover=$2 work=$3 starts=${4:-4}
 COVERED_SECONDS=5
+# The screen of every private X server of the project, from its one starter.
+screen=$("$(dirname "$0")/../scripts/python" -c 'import private_display as p; print("%dx%dx%d" % (p.SCREEN + (p.DEPTH,)))')
 TICKS=$(getconf CLK_TCK)
 mkdir -p "$work"
 cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 for start in $(seq 1 "$starts"); do
     exec {fd}<> <(:)
-    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$fd" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     server=$!
     read -r -u "$fd" number
     export DISPLAY=":$number"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Whether the rest of the desktop goes on while the invitation runs, and what its frames cost.
 
-usage: desktop_answers.py --program EXE --assets DIR --shim LIB --work DIR
+usage: scripts/python bench/desktop_answers.py --program EXE --assets DIR --shim LIB --work DIR
                           [--fullscreen] [--stops N] [--resize-runs N]
 
 Plays the show on a private X server (the end-to-end harness's world, sound captured), answering
@@ -25,12 +25,8 @@ import struct
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-
-from cases.common import answer, quit_with_escape      # noqa: E402
-from harness.world import World                         # noqa: E402
+from cases.common import answer, quit_with_escape
+from harness.world import World
 
 ROUND_TRIP_SECONDS = 10.0
 ROUND_TRIP_PAUSE = 0.001    # real seconds between two round trips of the other client

@@ -4,6 +4,8 @@
 // starts the intro; at 4.0 seconds of the intro the main track takes over, as in the show.
 // Escape or closing the window ends it.
 #include "EmbeddedBlob.hpp"
+#include "ShowConstants.hpp"
+#include "ShowTiming.hpp"
 
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -12,14 +14,11 @@
 
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace {
 
-constexpr unsigned windowWidth = 800;
-constexpr unsigned windowHeight = 600;
 constexpr unsigned framesPerSecond = 60;
-constexpr float handoverAt = 4.0f;  // seconds of the intro: the main track takes over
-const char* const windowTitle = "QUOREL 2021 INVITATION";
 
 bool decode(sf::SoundBuffer& buffer, const EmbeddedBlob& asset)
 {
@@ -47,7 +46,7 @@ int main(int argc, char** argv)
     }
     sf::Sound intro(introBuffer), music(musicBuffer);
 
-    sf::RenderWindow window(sf::VideoMode(windowWidth, windowHeight, 32), windowTitle,
+    sf::RenderWindow window(sf::VideoMode(canvasWidth, canvasHeight, 32), std::string(windowTitle),
                             sf::Style::Default);
     window.setFramerateLimit(framesPerSecond);
     bool answered = false, handedOver = false;
@@ -63,7 +62,7 @@ int main(int argc, char** argv)
                 intro.play();
             }
         }
-        if (answered && !handedOver && intro.getPlayingOffset().asSeconds() >= handoverAt) {
+        if (answered && !handedOver && intro.getPlayingOffset().asSeconds() >= handoverSeconds) {
             handedOver = true;
             intro.stop();
             music.play();

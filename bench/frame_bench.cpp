@@ -4,6 +4,7 @@
 #include "Invitation.hpp"
 #include "ShowConstants.hpp"
 #include "ShowSetUp.hpp"
+#include "ShowTiming.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double beatSeconds = 60.0 / 102.0;
+constexpr double beatSeconds = 60.0 / mainTempo;
 constexpr double frameBeats = 52.5;  // inside the raster bars state, in the glitch
 
 constexpr double crawlBeats = 50.0;  // inside the hello crawl, the line across the canvas

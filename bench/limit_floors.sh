@@ -25,13 +25,15 @@ shift $(( $# >= 2 ? 2 : 1 ))
 wrapper=("$@")
 PLAY_SECONDS=12     # real seconds: 48 s of the show at four times the speed, to the information screen
 RESIZES=100
+# The screen of every private X server of the project, from its one starter.
+screen=$("$(dirname "$0")/../scripts/python" -c 'import private_display as p; print("%dx%dx%d" % (p.SCREEN + (p.DEPTH,)))')
 FAKETIME_LIBRARY=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 try_once() {  # 0 if the show runs under $limit
     exec {fd}<> <(:)
-    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb -displayfd "$fd" -screen 0 "$screen" -nolisten tcp -noreset >/dev/null 2>&1 &
     local server=$! number status=1
     read -r -u "$fd" number
     exec {fd}>&-

@@ -2,7 +2,7 @@
 """The live show's CPU, draws and frame intervals beside the floor's: an empty loop of the same
 window playing the same tracks.
 
-usage: live_cost.py --show EXE --floor EXE --assets DIR --shim LIB --work DIR
+usage: scripts/python bench/live_cost.py --show EXE --floor EXE --assets DIR --shim LIB --work DIR
                     [--pairs N] [--hold SECONDS] [--threads LIST]
 
 Each run plays the whole show in real time on a private X server (the end-to-end harness's
@@ -24,22 +24,17 @@ import statistics
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))   # checks.py
-sys.path.insert(0, HERE)
-
-from cases.common import answer, quit_with_escape      # noqa: E402
-from harness.clock import HANDOVER, beats_to_main_seconds   # noqa: E402
-from harness.world import World                         # noqa: E402
-from live_frames import MAIN_LENGTH, SAMPLE, fit        # noqa: E402
+from cases.common import answer, quit_with_escape
+from harness.clock import HANDOVER, STATE_ENDS, beats_to_main_seconds
+from harness.world import World
+from live_frames import MAIN_LENGTH, SAMPLE, fit        # beside this script
 
 # The windows of show time that make each state, by when the state begins: seconds of the intro,
 # beats of the main track, or seconds of the main track. State 1 is one frame, counted with 2.
 STATES = [
     ("2 word reveal", ("intro", 0.0)), ("3 refusal words", ("intro", HANDOVER)),
-    ("4 event title", ("beats", 16.0)), ("5 hello crawl", ("beats", 48.0)),
-    ("6 raster bars", ("beats", 51.5)), ("7 greetings", ("beats", 53.5)),
+    ("4 event title", ("beats", STATE_ENDS[3])), ("5 hello crawl", ("beats", STATE_ENDS[4])),
+    ("6 raster bars", ("beats", STATE_ENDS[5])), ("7 greetings", ("beats", STATE_ENDS[6])),
     ("8 information", ("main", MAIN_LENGTH))]
 SLOW_INTERVAL = 20.0        # ms: an interval longer than this lost a frame at 60 frames a second
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Frame intervals of live runs around each state change, from a timestamp on every buffer swap.
 
-usage: live_frames.py --program EXE --assets DIR --shim LIB --work DIR [--runs N]
+usage: scripts/python bench/live_frames.py --program EXE --assets DIR --shim LIB --work DIR [--runs N]
 
 Plays the whole show in real time on a private X server (the end-to-end harness's world, sound
 captured), answering N, with LIB (bench/swap_clock.c) preloaded. The captured sound places every
@@ -15,17 +15,15 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))   # checks.py
 
 from cases.common import answer, quit_with_escape      # noqa: E402
-from harness.clock import HANDOVER, beats_to_main_seconds   # noqa: E402
+from harness.clock import HANDOVER, STATE_ENDS, beats_to_main_seconds   # noqa: E402
 from harness.world import World                         # noqa: E402
 
 MAIN_LENGTH = 32.95         # seconds of the main track
 CHANGES = [                 # state entered, and when: seconds of the intro or beats of the main track
-    (3, "intro", HANDOVER), (4, "beats", 16.0), (5, "beats", 48.0), (6, "beats", 51.5),
-    (7, "beats", 53.5), (8, "main", MAIN_LENGTH)]
+    (3, "intro", HANDOVER)] + [(state + 1, "beats", beats) for state, beats in sorted(STATE_ENDS.items())] + [
+    (8, "main", MAIN_LENGTH)]
 AFTER = 3                   # swaps after a change that may carry its frame
 AROUND = 20                 # intervals on either side that make its neighbours
 SAMPLE = 0.05               # real seconds between readings of the show's clock

@@ -18,11 +18,13 @@ string(REGEX REPLACE ".*webPageAddress = \"([^\"]+)\".*" "\\1" QUOREL_WEB_PAGE "
 if(NOT QUOREL_WEB_PAGE MATCHES "^https://")
     message(FATAL_ERROR "src/ShowConstants.hpp names no webPageAddress")
 endif()
-# The event's date as the title scene writes it, read from the show's set-up for the same reason.
-file(STRINGS "${CMAKE_SOURCE_DIR}/src/Invitation.cpp" eventDateLine REGEX "eventDate\\(\"[^\"]+\"\\)")
-string(REGEX REPLACE ".*eventDate\\(\"([^\"]+)\"\\).*" "\\1" QUOREL_EVENT_DATE "${eventDateLine}")
-if(NOT QUOREL_EVENT_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] ")
-    message(FATAL_ERROR "src/Invitation.cpp sets no eventDate")
+# The event's date as the title scene writes it, derived from the show's constants; a change
+# there configures the build again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/ShowConstants.hpp")
+execute_process(COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/release/show_facts.py" event-date
+    OUTPUT_VARIABLE QUOREL_EVENT_DATE OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE eventDateFailed)
+if(eventDateFailed OR NOT QUOREL_EVENT_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] ")
+    message(FATAL_ERROR "scripts/release/show_facts.py finds no event date in src/ShowConstants.hpp")
 endif()
 set(QUOREL_SCREENSHOT "${CMAKE_SOURCE_DIR}/docs/pictures/event-title.png")
 set(QUOREL_PACKAGING "${CMAKE_SOURCE_DIR}/packaging")

@@ -4,8 +4,9 @@
 
 // One asset file compiled into the executable, byte for byte as it lies in assets/.
 struct EmbeddedBlob {
-    const unsigned char* bytes;  // static storage: valid for the whole run (the font reads it lazily)
-    std::uint32_t size;          // number of bytes
+    const unsigned char*
+        bytes;           // static storage: valid for the whole run (the font reads it lazily)
+    std::uint32_t size;  // number of bytes
 };
 
 extern const EmbeddedBlob fontAsset;   // assets/font.ttf

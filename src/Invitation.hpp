@@ -3,6 +3,7 @@
 #include "Calendar.hpp"
 #include "SoundClock.hpp"
 #include "Stage.hpp"
+#include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
 
 #include <SFML/Audio/Sound.hpp>
@@ -16,7 +17,8 @@
 // The show object of the show phase: the intro track, the font, every text of the show and the
 // timeline of scenes that runScene plays, one frame per call.
 //
-// Where the operations live: the constructor, with every text, in Invitation.cpp; beats and
+// Where the operations live: the constructor, with every text of the show, in Invitation.cpp (the
+// places the screens draw them at are in scenes/SceneLayout.hpp); beats and
 // runScene in Timeline.cpp; each scene in its own file of scenes/ (drawWordReveal in
 // WordReveal.cpp, drawRefusalWords in RefusalWords.cpp, drawHelloText in HelloText.cpp,
 // drawEventTitle in EventTitle.cpp, drawRasterBars in RasterBars.cpp, drawGreetings in
@@ -40,23 +42,26 @@ public:
     void drawGreetings();
     void drawInfo();
 
-    std::int16_t bpm;                         // tempo of the main track, beats per minute
+    std::int16_t bpm;  // tempo of the main track, beats per minute
     sf::SoundBuffer introBuffer;
-    sf::Sound intro;                          // declared after its buffer: destroyed first
-    SoundClock introClock;                    // the intro's position, also when no device plays it
+    sf::Sound intro;        // declared after its buffer: destroyed first
+    SoundClock introClock;  // the intro's position, also when no device plays it
     sf::Font font;
     std::array<std::string, 4> refusalWords;
     std::string questionWord;
     std::string yesAnswer;
     std::string yesQuestion;
-    std::wstring eventName;                   // wide: the accented letter is one character
+    std::wstring eventName;  // wide: the accented letter is one character
     std::string eventDate;
     std::string helloText;
-    std::string greetingsText;                // ten lines of handles and groups
-    std::wstring infoText;                    // holds "%s", the slot of the countdown, once
+    std::string greetingsHeading;
+    std::string greetingsText;  // ten lines of handles and groups
+    std::string infoHeading;
+    std::wstring infoText;          // holds "%s", the slot of the countdown, once
+    CountdownWords countdownWords;  // the phrase that fills the slot
     std::string creditLine;
-    std::int64_t eventTime;                   // Unix time of the event's start
-    std::int32_t helloX;                      // canvas x of the hello line's first letter
-    const Calendar* calendar;                 // the countdown's clock: the system's when live
-    std::array<KeptText, 3> screenTexts;      // the greetings' and the information's texts
+    std::int64_t eventTime;               // Unix time of the event's start
+    std::int32_t helloX;                  // canvas x of the hello line's first letter
+    const Calendar* calendar;             // the countdown's clock: the system's when live
+    std::array<KeptText, 3> screenTexts;  // the greetings' and the information's texts
 };

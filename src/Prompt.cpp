@@ -1,3 +1,7 @@
 #include "Prompt.hpp"
 
-Prompt::Prompt(sf::RenderWindow* window) : Stage(window), answer(false), answered(false), font() {}
+Prompt::Prompt(sf::RenderWindow* window)
+    : Stage(window), answer(false), answered(false), font(), question("Fullscreen?"),
+      yesLine("y - yes"), noLine("n - no")
+{
+}

@@ -4,8 +4,11 @@
 
 #include <SFML/Graphics/Font.hpp>
 
+#include <string>
+
 // The show object of the prompt phase: asks whether the show is to run in fullscreen. Its
-// constructor is in Prompt.cpp, draw in scenes/PromptScreen.cpp, handleEvent beside the show's
+// constructor, with the prompt's texts, is in Prompt.cpp (their places in
+// scenes/SceneLayout.hpp), draw in scenes/PromptScreen.cpp, handleEvent beside the show's
 // keys in window/HandleEvents.cpp, its set-up in ShowSetUp.cpp.
 class Prompt : public Stage {
 public:
@@ -20,4 +23,7 @@ public:
     bool answer;    // true: fullscreen
     bool answered;  // true once Y, Z or N was pressed
     sf::Font font;
+    std::string question;
+    std::string yesLine;  // the keys of the two answers
+    std::string noLine;
 };

@@ -12,5 +12,6 @@ void setUpPrompt(Prompt& prompt, bool keepWindow);
 
 // The show after the viewer's answer: yes opens the fullscreen window, no keeps the prompt's
 // window; then the main track and the intro decoded and the font loaded. A track that does not
-// decode stops scene before the first frame, and the font is then left unloaded.
+// decode stops scene before the first frame; the font is left unloaded only when the intro is
+// that track (a main track that fails still leaves it loaded).
 void setUpShow(Invitation& show, bool fullscreen);

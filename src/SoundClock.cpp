@@ -94,5 +94,5 @@ sf::SoundSource::Status SoundClock::status(const sf::Sound& sound) const
             return deviceStatus;
     }
     return standInOffset(sound) < bufferDuration(sound) ? sf::SoundSource::Playing
-                                                         : sf::SoundSource::Stopped;
+                                                        : sf::SoundSource::Stopped;
 }

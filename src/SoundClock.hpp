@@ -40,11 +40,11 @@ struct SoundClock {
     sf::Time playingOffset(const sf::Sound& sound) const;
     sf::SoundSource::Status status(const sf::Sound& sound) const;
 
-    const TimeSource* source;   // the wall clock live, the frame counter in a capture
+    const TimeSource* source;  // the wall clock live, the frame counter in a capture
     Mode mode;
-    bool started = false;       // true from play() until the show stops the sound
+    bool started = false;           // true from play() until the show stops the sound
     mutable bool standsIn = false;  // true while the time source replaces a sound no device plays
-    sf::Time playedAt;          // the source's time at the last play()
+    sf::Time playedAt;              // the source's time at the last play()
     mutable sf::Time lastOffset;    // the last offset the device reported (0 at play())
     mutable sf::Time lastReadAt;    // the source's time when the device first reported it
 

@@ -29,7 +29,7 @@ public:
 private:
     std::unique_ptr<sf::SoundBuffer> keepsOpen;  // its making opens the device
     bool found = false;
-    std::unique_ptr<std::streambuf> filter;      // the audio library's messages without a device
+    std::unique_ptr<std::streambuf> filter;  // the audio library's messages without a device
     std::streambuf* unfiltered = nullptr;
 };
 

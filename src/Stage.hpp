@@ -54,8 +54,8 @@ public:
     static sf::View getLetterboxView(sf::View view, int windowWidth, int windowHeight);
     void handleEvents();
 
-    bool fullscreen;              // set by init from the viewer's answer
-    sf::View view;                // 800 x 600 canvas; only the viewport changes after createWindow
+    bool fullscreen;  // set by init from the viewer's answer
+    sf::View view;    // 800 x 600 canvas; only the viewport changes after createWindow
     sf::String title;
     std::int32_t scene;           // a TimelineState: 1 to 8 while a phase runs, 0 to stop it
     sf::Event event;              // the event last taken from the window

@@ -22,6 +22,8 @@ import struct
 import sys
 import textwrap
 
+import show_facts
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 TEMPLATE = os.path.join(SOURCE, "packaging", "portable", "quorel-invitation.nfo.in")
@@ -129,7 +131,11 @@ def problems(text):
 
 
 def render(form, fields, template_text, windows_text=None):
+    """The .nfo of the form; the event's opening and OpenAL Soft's version are filled in from
+    their homes."""
     text = "\n".join(compose(form, template_text, windows_text))
+    fields = dict({"EVENT_OPENING": show_facts.event_opening(), "OPENAL_VERSION": show_facts.openal()},
+                  **fields)
     for key, value in fields.items():
         text = text.replace("@%s@" % key, value)
     # Boxes last, so that a field in a title is filled in before the title is padded.
@@ -137,6 +143,17 @@ def render(form, fields, template_text, windows_text=None):
     found = problems(text)
     if found:
         raise Failure("the %s .nfo breaks its rules: %s" % (form, "; ".join(found)))
+    return text
+
+
+def file_id_diz(template_text):
+    """The Windows zip's file_id.diz: its template with the event's date and web page filled in
+    from the show's constants (the portable archive's is configured by the build, alike)."""
+    text = template_text.replace("@QUOREL_EVENT_DATE@", show_facts.event_date())
+    text = text.replace("@QUOREL_WEB_PAGE@", show_facts.web_page())
+    leftover = sorted(set(re.findall(r"@[A-Z_]+@", text)))
+    if leftover:
+        raise Failure("file_id.diz: fields never filled in: " + " ".join(leftover))
     return text
 
 
@@ -243,7 +260,7 @@ def main():
                         help="a program listed with its size")
     parser.add_argument("--file", action="append", default=[], metavar="NAME",
                         help="another file of the archive, listed by name")
-    parser.add_argument("--openal-source", default="openal-soft_1.24.2.orig.tar.gz")
+    parser.add_argument("--openal-source", default=show_facts.openal_tarball())
     parser.add_argument("--output", required=True)
     parser.add_argument("--crlf", action="store_true", help="Windows line ends")
     args = parser.parse_args()

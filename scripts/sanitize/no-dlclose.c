@@ -5,7 +5,7 @@
  * exit it reports them as leaks, allocated from an unknown module that no suppression can name.
  * Keeping every library loaded until the process ends keeps those globals, and the blocks they
  * hold, in view. */
-int dlclose(void *handle)
+int dlclose(void* handle)
 {
     (void)handle;
     return 0;

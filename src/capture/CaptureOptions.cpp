@@ -19,9 +19,9 @@ struct Range {
     std::string text() const { return std::to_string(least) + " to " + std::to_string(most); }
 };
 
-constexpr Range widthRange{16, 7680};   // pixels: 8K at most, within every OpenGL's viewport limits
+constexpr Range widthRange{16, 7680};  // pixels: 8K at most, within every OpenGL's viewport limits
 constexpr Range heightRange{16, 4320};
-constexpr Range fpsRange{1, 240};       // frame n starts at sample n * 44100 / fps, exact below this
+constexpr Range fpsRange{1, 240};  // frame n starts at sample n * 44100 / fps, exact below this
 constexpr Range secondsRange{0, 3600};  // --hold and --at: an hour of show is plenty
 constexpr int maxDecimals = 6;
 constexpr std::size_t maxCountDigits = 9;  // a whole number that fits in 32 bits
@@ -68,7 +68,8 @@ std::optional<DecimalSeconds> parseSeconds(const std::string& text)
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A still's own name: letters, digits, '-', '_' and '.', not first, so that it is a plain file
@@ -86,8 +87,10 @@ bool isStillName(const std::string& name)
 std::string takeSize(const std::string& value, CaptureOptions& options)
 {
     const std::string::size_type cross = value.find('x');
-    const std::optional<unsigned> width = cross == std::string::npos ? std::nullopt : parseCount(value.substr(0, cross));
-    const std::optional<unsigned> height = cross == std::string::npos ? std::nullopt : parseCount(value.substr(cross + 1));
+    const std::optional<unsigned> width =
+        cross == std::string::npos ? std::nullopt : parseCount(value.substr(0, cross));
+    const std::optional<unsigned> height =
+        cross == std::string::npos ? std::nullopt : parseCount(value.substr(cross + 1));
     if (!width || !height)
         return "'" + value + "' is not a size like 1920x1080";
     if (!widthRange.holds(*width) || !heightRange.holds(*height))
@@ -142,10 +145,12 @@ std::string takeStills(const std::string& value, CaptureOptions& options)
     return "";
 }
 
-// "prompt", "34.5", "title=31" or "question=prompt": a list of pictures, each name taken once.
+// "prompt", "34.5", "title=31" or "question=prompt": a list of pictures, each named once (a name
+// given twice is a mistake in the list, and one of the two pictures would be lost).
 std::string takeAt(const std::string& value, CaptureOptions& options)
 {
-    const std::string notAList = "'" + value + "' is not a list of show times like 1.5,title=34.5,prompt";
+    const std::string notAList =
+        "'" + value + "' is not a list of show times like 1.5,title=34.5,prompt";
     std::set<std::string> seen;
     std::stringstream list(value);
     std::string item;
@@ -159,15 +164,18 @@ std::string takeAt(const std::string& value, CaptureOptions& options)
         } else if (const std::optional<DecimalSeconds> at = parseSeconds(when)) {
             request.at = *at;
         } else {
-            return "'" + when + "' is not a show time in seconds from " + secondsRange.text() + " nor prompt";
+            return "'" + when + "' is not a show time in seconds from " + secondsRange.text() +
+                   " nor prompt";
         }
         request.name = equals != std::string::npos ? item.substr(0, equals)
                        : request.prompt            ? "prompt"
                                                    : request.at.stillName();
         if (!isStillName(request.name))
-            return "'" + request.name + "' is not a picture's name (letters, digits, -, _ and ., not first)";
-        if (seen.insert(request.name).second)
-            options.stills.push_back(request);
+            return "'" + request.name +
+                   "' is not a picture's name (letters, digits, -, _ and ., not first)";
+        if (!seen.insert(request.name).second)
+            return "'" + item + "' asks a second time for " + request.name + ".png";
+        options.stills.push_back(request);
     }
     if (options.stills.empty() || value.back() == ',')
         return notAList;
@@ -177,6 +185,12 @@ std::string takeAt(const std::string& value, CaptureOptions& options)
 std::string takeHeadless(const std::string&, CaptureOptions& options)
 {
     options.headless = true;
+    return "";
+}
+
+std::string takeForce(const std::string&, CaptureOptions& options)
+{
+    options.force = true;
     return "";
 }
 
@@ -203,6 +217,9 @@ std::string checkTogether(const CaptureOptions& options, const std::set<std::str
             return "--stills needs --at with the show times of the pictures";
         if (given.count("--hold"))
             return "--hold belongs to a video, not to --stills";
+        if (given.count("--force"))
+            return "--force belongs to a video, not to --stills (pictures in DIR are always "
+                   "replaced)";
         if (!positional.empty())
             return "--stills writes into its directory and takes no OUTPUT";
     } else {
@@ -216,8 +233,8 @@ std::string checkTogether(const CaptureOptions& options, const std::set<std::str
         if (!endsWith(output, ".mkv") && !endsWith(output, ".mp4"))
             return "OUTPUT must end in .mkv (lossless) or .mp4 (for upload), not '" + output + "'";
         if (endsWith(output, ".mp4") && (options.width % 2 || options.height % 2))
-            return "--size: an .mp4 needs an even width and height, not " + std::to_string(options.width) + "x" +
-                   std::to_string(options.height);
+            return "--size: an .mp4 needs an even width and height, not " +
+                   std::to_string(options.width) + "x" + std::to_string(options.height);
     }
     if (options.scale == Scale::exact && exactPlacement(options.width, options.height).factor == 0)
         return "--scale exact needs a size of at least " + std::to_string(canvasWidth) + "x" +
@@ -245,16 +262,16 @@ std::string DecimalSeconds::stillName() const
     const int shownDecimals = decimals < 2 ? 2 : decimals;
     const std::int64_t fraction = (scaled % unit) * powerOfTen(shownDecimals - decimals);
     char name[32];
-    std::snprintf(name, sizeof name, "%04lld.%0*lld", static_cast<long long>(scaled / unit), shownDecimals,
-                  static_cast<long long>(fraction));
+    std::snprintf(name, sizeof name, "%04lld.%0*lld", static_cast<long long>(scaled / unit),
+                  shownDecimals, static_cast<long long>(fraction));
     return name;
 }
 
 const std::vector<OptionRow>& optionTable()
 {
     static const std::vector<OptionRow> table = {
-        {"--size", "WxH",
-         "picture size in pixels, " + sizeRangeText() + " (default 1920x1080)", takeSize},
+        {"--size", "WxH", "picture size in pixels, " + sizeRangeText() + " (default 1920x1080)",
+         takeSize},
         {"--scale", "exact|smooth",
          "exact: the canvas drawn 1:1 and enlarged by the largest whole factor\n"
          "that fits, sharp square pixels centred on black (3x inside 3840x2160);\n"
@@ -271,6 +288,10 @@ const std::vector<OptionRow>& optionTable()
          "draw on a private Xvfb even when DISPLAY names a display (one is\n"
          "started anyway when DISPLAY is unset)",
          takeHeadless},
+        {"--force", nullptr,
+         "replace OUTPUT if it exists (a read-only file never is); without it\n"
+         "an existing OUTPUT stops the capture before it starts",
+         takeForce},
         {"--stills", "DIR", "write PNG pictures into DIR instead of a video", takeStills},
         {"--at", "T1,NAME=T2,...",
          "the pictures' show times in seconds, DIR/0034.50.png, or DIR/NAME.png\n"
@@ -291,13 +312,18 @@ std::string captureUsage()
         "and writes it with its soundtrack in exact sync.\n"
         "\n"
         "  OUTPUT          NAME.mkv: lossless (FFV1 video, FLAC audio);\n"
-        "                  NAME.mp4: for upload (H.264, BT.709, CRF 16, AAC 256 kb/s; High 4:4:4\n"
-        "                  when exact, which keeps every pixel's colour; High 4:2:0 when smooth)\n";
+        "                  NAME.mp4: for upload (H.264, BT.709, CRF 16; High 4:4:4 when exact,\n"
+        "                  which keeps every pixel's colour; High 4:2:0 when smooth; AAC asked\n"
+        "                  for 256 kb/s, of which ffmpeg's encoder needs about 220 for this "
+        "music)\n";
     for (const OptionRow& row : optionTable()) {
-        std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
-        head += head.size() + 1 < helpColumn ? std::string(helpColumn - head.size(), ' ') : "\n" + std::string(helpColumn, ' ');
+        std::string head =
+            std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        head += head.size() + 1 < helpColumn ? std::string(helpColumn - head.size(), ' ')
+                                             : "\n" + std::string(helpColumn, ' ');
         std::string text = row.help;
-        for (std::string::size_type at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        for (std::string::size_type at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + 1))
             text.insert(at + 1, std::string(helpColumn, ' '));
         usage += head + text + "\n";
     }
@@ -305,8 +331,10 @@ std::string captureUsage()
         "\n"
         "Draws on the X display that DISPLAY names, or on a private Xvfb of its own without one;\n"
         "videos need ffmpeg. Works under scratch names beside OUTPUT and renames when done.\n"
-        "Exit status: 0 done, 1 failed, 2 bad command line, 128 + the signal's number when stopped\n"
-        "by Ctrl-C (130), SIGTERM, SIGHUP or SIGQUIT; nothing is left behind but a finished file.\n";
+        "Exit status: 0 done, 1 failed, 2 bad command line, 128 + the signal's number when "
+        "stopped\n"
+        "by Ctrl-C (130), SIGTERM, SIGHUP or SIGQUIT; nothing is left behind but a finished "
+        "file.\n";
     return usage;
 }
 
@@ -324,7 +352,8 @@ ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments)
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
-            positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+            positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1,
+                              arguments.end());
             break;
         }
         if (argument.size() < 2 || argument[0] != '-') {
@@ -354,11 +383,12 @@ ParsedOptions parseCaptureOptions(const std::vector<std::string>& arguments)
     if (options.stillsDirectory.empty()) {
         options.output = positional[0];
         options.container = endsWith(options.output, ".mp4") ? CaptureOptions::Container::mp4
-                                                              : CaptureOptions::Container::mkv;
+                                                             : CaptureOptions::Container::mkv;
     }
     if (!options.scale)
-        options.scale = exactPlacement(options.width, options.height).factor >= smallestDefaultExactFactor
-                            ? Scale::exact
-                            : Scale::smooth;
+        options.scale =
+            exactPlacement(options.width, options.height).factor >= smallestDefaultExactFactor
+                ? Scale::exact
+                : Scale::smooth;
     return parsed;
 }

@@ -40,12 +40,13 @@ struct CaptureOptions {
     unsigned height = 1080;
     unsigned fps = 60;
     DecimalSeconds hold{5, 0};
-    std::optional<UnixTime> now;         // --now; otherwise the wall clock at start
-    std::optional<Scale> scale;          // --scale; the parser fills in the default
-    bool headless = false;               // a private X server even when DISPLAY names one
-    std::string output;                  // the video's file name
+    std::optional<UnixTime> now;  // --now; otherwise the wall clock at start
+    std::optional<Scale> scale;   // --scale; the parser fills in the default
+    bool headless = false;        // a private X server even when DISPLAY names one
+    bool force = false;           // --force: an existing OUTPUT is replaced (never a read-only one)
+    std::string output;           // the video's file name
     Container container = Container::mkv;
-    std::string stillsDirectory;         // non-empty: write stills instead of a video
+    std::string stillsDirectory;  // non-empty: write stills instead of a video
     std::vector<StillRequest> stills;
     bool help = false;
 };

@@ -1,7 +1,8 @@
 #include "CaptureStills.hpp"
 
-#include "FrameReader.hpp"
 #include "Failure.hpp"
+#include "FrameLoop.hpp"
+#include "FrameReader.hpp"
 #include "OffscreenShow.hpp"
 #include "PngFile.hpp"
 #include "Progress.hpp"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -34,6 +36,36 @@ bool writePromptStill(const CaptureOptions& options, const std::string& file, st
     return writePng(reader.read(), file, error);
 }
 
+// The frames asked for are written as PNGs, each to every file that wants it.
+class StillFrames : public FrameLoop {
+public:
+    StillFrames(OffscreenShow& recording, FrameReader& reader, Progress& progress,
+                PhaseTimes& times,
+                const std::map<std::int64_t, std::vector<std::string>>& framesWanted)
+        : FrameLoop(recording, reader, progress, times), framesWanted(framesWanted)
+    {
+    }
+
+private:
+    bool wants(std::int64_t) override { return true; }
+
+    std::optional<int> take(std::int64_t frame) override
+    {
+        const auto wanted = framesWanted.find(frame);
+        if (wanted == framesWanted.end())
+            return std::nullopt;
+        const FramePicture& picture = readBack();
+        const PhaseTimer timer(times.writing);
+        std::string error;
+        for (const std::string& file : wanted->second)
+            if (!writePng(picture, file, error))
+                return fail(error);
+        return std::nullopt;
+    }
+
+    const std::map<std::int64_t, std::vector<std::string>>& framesWanted;
+};
+
 }  // namespace
 
 int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
@@ -49,7 +81,8 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
         return fail("cannot write into " + options.stillsDirectory + ": " + std::strerror(errno));
 
     std::string error;
-    std::map<std::int64_t, std::vector<std::string>> framesWanted;  // frame number to files, in frame order
+    std::map<std::int64_t, std::vector<std::string>>
+        framesWanted;  // frame number to files, in frame order
     for (const StillRequest& still : options.stills) {
         const std::string file = (directory / (still.name + ".png")).string();
         if (!still.prompt) {
@@ -65,41 +98,19 @@ int captureStills(const CaptureOptions& options, const UnixTime& countdownStart)
         return 0;
 
     FrameReader reader(*options.scale, options.width, options.height);
-    OffscreenShow recording(reader.windowWidth(), reader.windowHeight(), options.fps, countdownStart);
+    OffscreenShow recording(reader.windowWidth(), reader.windowHeight(), options.fps,
+                            countdownStart);
     if (!recording.ready())
         return fail("the embedded tracks did not decode");
     // Every frame up to the last picture is drawn: the hello line moves once per frame drawn.
-    const std::int64_t lastFrame = framesWanted.rbegin()->first;
-    Progress progress(lastFrame + 1, options.fps);
+    const std::int64_t frames = framesWanted.rbegin()->first + 1;
+    Progress progress(frames, options.fps);
     PhaseTimes times;
-    for (std::int64_t frame = 0; frame <= lastFrame; ++frame) {
-        recording.clock.frame = frame;
-        {
-            const PhaseTimer timer(times.drawing);
-            recording.drawFrame();
-            FrameReader::finishDrawing();
-        }
-        const auto wanted = framesWanted.find(frame);
-        if (wanted != framesWanted.end()) {
-            const FramePicture* picture;
-            {
-                const PhaseTimer timer(times.readback);
-                picture = &reader.read();
-            }
-            const PhaseTimer timer(times.writing);
-            for (const std::string& file : wanted->second)
-                if (!writePng(*picture, file, error))
-                    return fail(error);
-        }
-        if (stopSignal() != 0)
-            return stopped();
-        {
-            const PhaseTimer timer(times.drawing);
-            recording.endFrame();
-        }
-        progress.frameDone(frame + 1);
-    }
-    progress.finish(std::to_string(options.stills.size()) + " pictures into " + options.stillsDirectory,
-                    lastFrame + 1, times, "writing PNGs", -1.0);
+    StillFrames stills(recording, reader, progress, times, framesWanted);
+    if (const std::optional<int> status = stills.run(frames))
+        return *status;
+    progress.finish(std::to_string(options.stills.size()) + " pictures into " +
+                        options.stillsDirectory,
+                    frames, times, "writing PNGs", -1.0);
     return 0;
 }

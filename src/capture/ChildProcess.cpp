@@ -27,11 +27,13 @@ constexpr int passedFd = 3;
 
 double steadySeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void becomeChild(const char* path, char* const* argv, int input, int passed, int log, pid_t parent)
+[[noreturn]] void becomeChild(const char* path, char* const* argv, int input, int passed, int log,
+                              pid_t parent)
 {
     setsid();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -73,14 +75,15 @@ std::string ChildProcess::find(const std::string& program)
     while (std::getline(directories, directory, ':')) {
         const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
         struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return "";
 }
 
-bool ChildProcess::start(const std::string& path, const std::vector<std::string>& arguments, int input, int passed,
-                         int stopWith, std::string& error)
+bool ChildProcess::start(const std::string& path, const std::vector<std::string>& arguments,
+                         int input, int passed, int stopWith, std::string& error)
 {
     if (logFd >= 0)  // a start again after a failed one
         close(logFd);
@@ -145,7 +148,7 @@ void ChildProcess::stop()
 {
     if (pid <= 0 || done)
         return;
-    kill(pid, stopWith);
+    leftovers::endProcessGroup(pid, stopWith);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

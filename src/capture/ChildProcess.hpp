@@ -22,8 +22,8 @@ public:
 
     // Starts path with the arguments (the first is its name); input becomes its standard input
     // (-1: /dev/null) and passed, if not -1, its descriptor 3. stopWith ends it early.
-    bool start(const std::string& path, const std::vector<std::string>& arguments, int input, int passed,
-               int stopWith, std::string& error);
+    bool start(const std::string& path, const std::vector<std::string>& arguments, int input,
+               int passed, int stopWith, std::string& error);
     // Whether it has ended, without waiting; status() then tells how.
     bool ended();
     // Waits for its end, looking every second at the stop signals and at stalled(): false if one

@@ -17,6 +17,11 @@ void report(const std::string& message)
 
 }  // namespace
 
+void note(const std::string& message)
+{
+    report(message);
+}
+
 int fail(const std::string& message)
 {
     report(message);

@@ -24,19 +24,26 @@ const char* const crf = "16";
 std::vector<std::string> encoderArguments(const EncoderSettings& s)
 {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-    std::vector<std::string> arguments = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size, "-framerate", std::to_string(s.fps),
-        "-i", "pipe:0",
-        "-f", "s16le", "-ar", std::to_string(s.sampleRate), "-ac", std::to_string(s.channels),
-        "-i", "file:" + s.soundFile,
-        "-map", "0:v", "-map", "1:a"};
+    std::vector<std::string> arguments = {"ffmpeg",      "-hide_banner",
+                                          "-nostdin",    "-loglevel",
+                                          "error",       "-y",
+                                          "-f",          "rawvideo",
+                                          "-pix_fmt",    "bgra",
+                                          "-video_size", size,
+                                          "-framerate",  std::to_string(s.fps),
+                                          "-i",          "pipe:0",
+                                          "-f",          "s16le",
+                                          "-ar",         std::to_string(s.sampleRate),
+                                          "-ac",         std::to_string(s.channels),
+                                          "-i",          "file:" + s.soundFile,
+                                          "-map",        "0:v",
+                                          "-map",        "1:a"};
     std::vector<std::string> codecs;
     if (s.container == CaptureOptions::Container::mkv) {
         // Lossless: every frame an intra frame, in slices that encode in parallel; the alpha
         // channel, always opaque, is dropped.
-        codecs = {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "24", "-slicecrc", "1",
-                  "-pix_fmt", "bgr0", "-c:a", "flac", "-f", "matroska"};
+        codecs = {"-c:v",      "ffv1", "-level",   "3",    "-g",   "1",    "-slices", "24",
+                  "-slicecrc", "1",    "-pix_fmt", "bgr0", "-c:a", "flac", "-f",      "matroska"};
     } else {
         // For upload, converted and tagged as HD video expects (BT.709, video range); the level is
         // the one x264 sets from the size and rate (5.2 for 3840x2160 at 60 fps). An exact
@@ -45,10 +52,30 @@ std::vector<std::string> encoderArguments(const EncoderSettings& s)
         // own 4:2:0 then smears again. Smooth pictures are soft anyway and take 4:2:0, which
         // every player decodes.
         const bool exact = s.scale == Scale::exact;
-        codecs = {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264",
-                  "-profile:v", exact ? "high444" : "high", "-pix_fmt", exact ? "yuv444p" : "yuv420p",
-                  "-crf", crf, "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                  "-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4"};
+        codecs = {"-vf",
+                  "scale=out_color_matrix=bt709:out_range=tv",
+                  "-c:v",
+                  "libx264",
+                  "-profile:v",
+                  exact ? "high444" : "high",
+                  "-pix_fmt",
+                  exact ? "yuv444p" : "yuv420p",
+                  "-crf",
+                  crf,
+                  "-colorspace",
+                  "bt709",
+                  "-color_primaries",
+                  "bt709",
+                  "-color_trc",
+                  "bt709",
+                  "-c:a",
+                  "aac",
+                  "-b:a",
+                  "256k",
+                  "-movflags",
+                  "+faststart",
+                  "-f",
+                  "mp4"};
     }
     arguments.insert(arguments.end(), codecs.begin(), codecs.end());
     arguments.push_back("file:" + s.file);  // never read as a protocol, whatever the name
@@ -73,7 +100,8 @@ bool FfmpegEncoder::start(const EncoderSettings& wanted, std::string& error)
         return false;
     }
     fcntl(frames[1], F_SETPIPE_SZ, pipeBytes);  // only a speed-up: its failure changes nothing else
-    const bool started = ffmpeg.start(path(), encoderArguments(settings), frames[0], -1, SIGKILL, error);
+    const bool started =
+        ffmpeg.start(path(), encoderArguments(settings), frames[0], -1, SIGKILL, error);
     close(frames[0]);
     pipeFd = frames[1];
     return started;
@@ -121,7 +149,8 @@ bool FfmpegEncoder::send(const FramePicture& picture, std::string& error)
         }
         if (ffmpeg.stalled()) {
             error = ffmpeg.lastWords("ffmpeg took no frame and did no work for " +
-                                     std::to_string(static_cast<int>(ChildProcess::stallSeconds)) + " s");
+                                     std::to_string(static_cast<int>(ChildProcess::stallSeconds)) +
+                                     " s");
             ffmpeg.stop();
             return false;
         }

@@ -9,7 +9,7 @@
 // What ffmpeg is to make: the file, its container, the frames' size and rate, and the soundtrack
 // file that goes with them.
 struct EncoderSettings {
-    std::string file;       // absolute; written by ffmpeg, renamed by the caller when done
+    std::string file;  // absolute; written by ffmpeg, renamed by the caller when done
     CaptureOptions::Container container;
     Scale scale;
     unsigned width, height, fps;

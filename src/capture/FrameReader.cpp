@@ -49,8 +49,8 @@ const FramePicture& FrameReader::read()
 {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);  // rows of any width, packed
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, static_cast<GLsizei>(window[0]), static_cast<GLsizei>(window[1]), GL_BGRA, GL_UNSIGNED_BYTE,
-                 readBack.data());
+    glReadPixels(0, 0, static_cast<GLsizei>(window[0]), static_cast<GLsizei>(window[1]), GL_BGRA,
+                 GL_UNSIGNED_BYTE, readBack.data());
     if (scale == Scale::exact)
         enlarge();
     return picture;
@@ -61,10 +61,10 @@ void FrameReader::enlarge()
     const std::size_t rowBytes = std::size_t(picture.width) * bytesPerPixel;
     const unsigned factor = placement.factor;
     for (unsigned row = 0; row < canvasHeight; ++row) {
-        const auto* source = reinterpret_cast<const std::uint32_t*>(&readBack[(canvasHeight - 1 - row) * canvasWidth * bytesPerPixel]);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(
+            &readBack[(canvasHeight - 1 - row) * canvasWidth * bytesPerPixel]);
         auto* target = reinterpret_cast<std::uint32_t*>(&enlarged[row * rowBytes]) + placement.left;
         for (unsigned x = 0; x < canvasWidth; ++x, target += factor)
             std::fill_n(target, factor, source[x]);
     }
 }
-

@@ -46,8 +46,17 @@ void noteProcess(pid_t process, int stopWith)
 void forgetProcess(pid_t process)
 {
     auto& noted = processes();
-    noted.erase(std::remove_if(noted.begin(), noted.end(), [process](const auto& p) { return p.first == process; }),
+    noted.erase(std::remove_if(noted.begin(), noted.end(),
+                               [process](const auto& p) { return p.first == process; }),
                 noted.end());
+}
+
+void endProcessGroup(pid_t leader, int signal)
+{
+    // A helper that has not yet made its session (just forked) is still in the capture's own
+    // group, which must not be signalled: then the helper alone.
+    if (kill(-leader, signal) != 0)
+        kill(leader, signal);
 }
 
 }  // namespace leftovers
@@ -55,7 +64,7 @@ void forgetProcess(pid_t process)
 void endRun(int status)
 {
     for (auto p = processes().rbegin(); p != processes().rend(); ++p) {
-        kill(p->first, p->second);
+        leftovers::endProcessGroup(p->first, p->second);
         while (waitpid(p->first, nullptr, 0) < 0 && errno == EINTR) {
         }
     }

@@ -15,6 +15,9 @@ void forgetFile(const std::string& path);
 // SIGTERM for Xvfb, which then removes its own lock and socket).
 void noteProcess(pid_t process, int stopWith);
 void forgetProcess(pid_t process);
+// Sends the signal to the helper's whole process group (its session's, made at its start), so
+// that what it started itself ends with it: a wrapper script's real ffmpeg, say.
+void endProcessGroup(pid_t leader, int signal);
 
 }  // namespace leftovers
 

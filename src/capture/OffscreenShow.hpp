@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The show, readied by the entry point's own setUpShow, on a hidden window of the given size, with both sound
-// clocks and the countdown driven by the frame counter. The scenes, the timeline and the
+// The show, readied by the entry point's own setUpShow, on a hidden window of the given size, with
+// both sound clocks and the countdown driven by the frame counter. The scenes, the timeline and the
 // letterboxing are the live program's own; only where time comes from differs.
 struct OffscreenShow {
     OffscreenShow(unsigned width, unsigned height, unsigned fps, const UnixTime& start);

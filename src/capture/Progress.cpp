@@ -12,8 +12,8 @@ constexpr double refreshSeconds = 0.25;  // the progress line, at most four time
 }  // namespace
 
 Progress::Progress(std::int64_t expectedFrames, unsigned fps)
-    : expectedFrames(expectedFrames), fps(fps), terminal(isatty(STDERR_FILENO) == 1), started(Clock::now()),
-      lastShown(started)
+    : expectedFrames(expectedFrames), fps(fps), terminal(isatty(STDERR_FILENO) == 1),
+      started(Clock::now()), lastShown(started)
 {
 }
 
@@ -46,14 +46,17 @@ void Progress::finish(const std::string& written, std::int64_t frames, const Pha
     const double seconds = elapsed();
     const double showSeconds = static_cast<double>(frames) / fps;
     const double speed = seconds > 0.0 ? showSeconds / seconds : 0.0;
-    const auto share = [seconds](double phase) { return seconds > 0.0 ? 100.0 * phase / seconds : 0.0; };
+    const auto share = [seconds](double phase) {
+        return seconds > 0.0 ? 100.0 * phase / seconds : 0.0;
+    };
     if (terminal)
         std::fprintf(stderr, "\r\033[K");
     std::fprintf(stderr,
                  "quorel-capture: wrote %s: %lld frames, %.2f s of show in %.2f s, %.2fx real time "
                  "(drawing %.0f%%, reading back %.0f%%, %s %.0f%%",
-                 written.c_str(), static_cast<long long>(frames), showSeconds, seconds, speed, share(times.drawing),
-                 share(times.readback), writingPhase.c_str(), share(times.writing));
+                 written.c_str(), static_cast<long long>(frames), showSeconds, seconds, speed,
+                 share(times.drawing), share(times.readback), writingPhase.c_str(),
+                 share(times.writing));
     if (ffmpegSeconds >= 0.0)
         std::fprintf(stderr, "; ffmpeg used %.1f s of processor time", ffmpegSeconds);
     std::fprintf(stderr, ")\n");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,28 @@
 namespace {
 
 const char* const uniquePart = ".XXXXXX";  // mkostemps' six letters
+
+// The scratch file's name in the final name's folder: the final name with the unique part and
+// the suffix after it, the final name cut short where the whole would be longer than the folder
+// takes (a final name of 255 bytes is valid on most file systems; its scratch name must be too).
+// The cut falls between UTF-8 characters, so that a listing still shows readable names.
+std::string scratchName(const std::filesystem::path& absolute, const std::string& suffix)
+{
+    const std::string folder = absolute.parent_path().string();
+    std::string name = absolute.filename().string();
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t added = std::strlen(uniquePart) + suffix.size();
+    if (longest > 0 && name.size() + added > static_cast<std::size_t>(longest)) {
+        std::size_t keep = static_cast<std::size_t>(longest) > added
+                               ? static_cast<std::size_t>(longest) - added
+                               : 0;
+        while (keep > 0 &&
+               (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)  // inside a character
+            --keep;
+        name.resize(keep);
+    }
+    return (absolute.parent_path() / name).string() + uniquePart + suffix;
+}
 
 }  // namespace
 
@@ -28,7 +51,8 @@ ScratchFile::~ScratchFile()
     }
 }
 
-bool ScratchFile::create(const std::string& finalName, const std::string& suffix, std::string& error)
+bool ScratchFile::create(const std::string& finalName, const std::string& suffix,
+                         std::string& error)
 {
     target = finalName;
     std::error_code problem;
@@ -37,7 +61,7 @@ bool ScratchFile::create(const std::string& finalName, const std::string& suffix
         error = "cannot write " + finalName + ": " + problem.message();
         return false;
     }
-    std::string name = absolute.string() + uniquePart + suffix;
+    std::string name = scratchName(absolute, suffix);
     fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) {
         error = "cannot write " + finalName + ": " + std::strerror(errno);
@@ -74,13 +98,30 @@ bool ScratchFile::writeWhole(const char* bytes, std::size_t size, std::string& e
     return true;
 }
 
-bool ScratchFile::publish(std::string& error)
+bool ScratchFile::publish(std::string& error, Replace replace)
 {
     if (fd >= 0) {
         close(fd);
         fd = -1;
     }
-    if (std::rename(scratchPath.c_str(), target.c_str()) != 0) {
+    if (replace == Replace::never) {
+        // A file that took the final name while the capture ran stays: renamed only if the name
+        // is still free, in one step. A file system without that kind of rename takes a hard
+        // link, which never replaces either.
+        int renamed =
+            renameat2(AT_FDCWD, scratchPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EINVAL && link(scratchPath.c_str(), target.c_str()) == 0)
+            renamed = unlink(scratchPath.c_str());
+        if (renamed != 0 && errno == EEXIST) {
+            error = "cannot write " + target +
+                    ": a file of that name appeared during the capture; --force replaces it";
+            return false;
+        }
+        if (renamed != 0) {
+            error = "cannot rename " + scratchPath + " to " + target + ": " + std::strerror(errno);
+            return false;
+        }
+    } else if (std::rename(scratchPath.c_str(), target.c_str()) != 0) {
         error = "cannot rename " + scratchPath + " to " + target + ": " + std::strerror(errno);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "Soundtrack.hpp"
 
 #include "FrameClock.hpp"
+#include "ShowTiming.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 
 namespace {
 
-constexpr std::int64_t introHeardSeconds = 4;  // the word reveal hands over at 4 s of the intro
+// The word reveal hands over at a whole second of the intro: at any rate one frame starts there.
+constexpr std::int64_t introHeardSeconds = static_cast<std::int64_t>(handoverSeconds);
+static_assert(introHeardSeconds == handoverSeconds, "the plan needs a handover on a whole second");
 
 std::int64_t sampleFrames(const sf::SoundBuffer& buffer)
 {
@@ -19,11 +22,13 @@ std::int64_t sampleFrames(const sf::SoundBuffer& buffer)
 }
 
 // Copies the track's sample frames [0, count) to out from sample frame at on, as far as both go.
-void place(std::vector<sf::Int16>& out, const sf::SoundBuffer& track, std::int64_t at, std::int64_t count)
+void place(std::vector<sf::Int16>& out, const sf::SoundBuffer& track, std::int64_t at,
+           std::int64_t count)
 {
     const std::size_t channels = track.getChannelCount();
     const std::int64_t fits = static_cast<std::int64_t>(out.size() / channels) - at;
-    const std::int64_t copied = std::max<std::int64_t>(0, std::min({count, sampleFrames(track), fits}));
+    const std::int64_t copied =
+        std::max<std::int64_t>(0, std::min({count, sampleFrames(track), fits}));
     std::copy_n(track.getSamples(), copied * channels, out.begin() + at * channels);
 }
 
@@ -46,7 +51,8 @@ bool writeAll(int fd, const char* bytes, std::size_t size)
 TimelinePlan planTimeline(unsigned fps, const sf::SoundBuffer& music, std::int64_t holdFrames)
 {
     const std::int64_t rate = music.getSampleRate();
-    const std::int64_t musicFrames = (sampleFrames(music) * fps + rate - 1) / rate;  // until it has played out
+    const std::int64_t musicFrames =
+        (sampleFrames(music) * fps + rate - 1) / rate;  // until it has played out
     TimelinePlan plan;
     plan.handoverFrame = introHeardSeconds * fps;
     plan.informationFrame = plan.handoverFrame + musicFrames;
@@ -67,13 +73,17 @@ std::vector<sf::Int16> soundtrackSamples(const sf::SoundBuffer& intro, const sf:
     return samples;
 }
 
-bool writeSoundtrack(const std::string& file, const sf::SoundBuffer& intro, const sf::SoundBuffer& music,
-                     const TimelinePlan& plan, unsigned fps, std::string& error)
+bool writeSoundtrack(const std::string& file, const sf::SoundBuffer& intro,
+                     const sf::SoundBuffer& music, const TimelinePlan& plan, unsigned fps,
+                     std::string& error)
 {
-    if (intro.getSampleRate() != music.getSampleRate() || intro.getChannelCount() != music.getChannelCount()) {
-        error = "the tracks differ in sample rate or channels: " + std::to_string(intro.getSampleRate()) + " Hz x " +
-                std::to_string(intro.getChannelCount()) + " against " + std::to_string(music.getSampleRate()) +
-                " Hz x " + std::to_string(music.getChannelCount());
+    if (intro.getSampleRate() != music.getSampleRate() ||
+        intro.getChannelCount() != music.getChannelCount()) {
+        error = "the tracks differ in sample rate or channels: " +
+                std::to_string(intro.getSampleRate()) + " Hz x " +
+                std::to_string(intro.getChannelCount()) + " against " +
+                std::to_string(music.getSampleRate()) + " Hz x " +
+                std::to_string(music.getChannelCount());
         return false;
     }
     const std::vector<sf::Int16> samples = soundtrackSamples(intro, music, plan, fps);

@@ -2,14 +2,14 @@
 
 #include "Digits.hpp"
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
 constexpr std::int64_t nanosecondsPerSecond = 1000000000;
-constexpr int fractionDigits = 9;  // nanoseconds
+constexpr int fractionDigits = 9;                         // nanoseconds
 constexpr std::string::size_type dateAndTimeLength = 19;  // YYYY-MM-DDTHH:MM:SS
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
@@ -23,7 +23,10 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
     return era * 146097 + dayOfEra - 719468;
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month)
 {
@@ -67,7 +70,8 @@ std::optional<UnixTime> parseIsoTime(const std::string& text)
 {
     int year, month, day, hour, minute, second, used = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute,
-                    &second, &used) != 6 || used != static_cast<int>(dateAndTimeLength))
+                    &second, &used) != 6 ||
+        used != static_cast<int>(dateAndTimeLength))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
         minute > 59 || second > 59)
@@ -90,8 +94,9 @@ std::optional<UnixTime> parseIsoTime(const std::string& text)
         return std::nullopt;
 
     UnixTime time;
-    time.seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-                   hour * 3600 + minute * 60 + second - *zone;
+    time.seconds =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+        hour * 3600 + minute * 60 + second - *zone;
     time.nanoseconds = nanoseconds;
     return time;
 }

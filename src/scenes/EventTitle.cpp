@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "ShowTiming.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
@@ -8,8 +9,8 @@
 
 namespace {
 
-constexpr double helloFrom = 48.0;          // beats: the hello text begins
-constexpr int nameBeatOffset = 15;          // the first letter shows at beat 16
+// The first letter shows on the title's first beat.
+constexpr int nameBeatOffset = static_cast<int>(titleFromBeat) - 1;
 constexpr double fixedRainbowFrom = 24.0;   // beats: the name freezes in a rainbow
 constexpr double movingRainbowFrom = 28.0;  // beats: the rainbow moves with the beat
 constexpr double dateFrom = 32.0;           // beats: the date starts, two characters per beat
@@ -46,7 +47,7 @@ int dateHue(std::size_t j, double beats)
 // characters per beat, in a moving rainbow. Always drawn last, above the other scenes.
 void Invitation::drawEventTitle()
 {
-    if (scene <= stateEventTitle && beats() >= helloFrom)
+    if (scene <= stateEventTitle && beats() >= helloFromBeat)
         scene = stateHelloText;
 
     sf::Text text = sceneText(font, namePlace.size);  // the date's size too

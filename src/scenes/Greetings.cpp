@@ -11,7 +11,7 @@ void Invitation::drawGreetings()
 
     // Kept from frame to frame: nothing on the screen changes, so nothing is laid out again.
     screenTexts[0].drawAt(*window, font, greetingsHeadingPlace.size, greetingsHeadingPlace.x,
-                          greetingsHeadingPlace.y, "GREETINGS");
+                          greetingsHeadingPlace.y, greetingsHeading);
     screenTexts[1].drawAt(*window, font, greetingsPlace.size, greetingsPlace.x, greetingsPlace.y,
                           greetingsText);
 }

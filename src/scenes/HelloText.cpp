@@ -1,5 +1,6 @@
 #include "Invitation.hpp"
 #include "ShowConstants.hpp"
+#include "ShowTiming.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
@@ -8,10 +9,8 @@
 
 namespace {
 
-constexpr double barsFrom = 51.5;             // beats: the raster bars join in
-constexpr double greetingsFrom = 53.5;        // beats: the greetings take over
 constexpr double glitchFrom = 52.0;           // beats: the crawl breaks into the glitch
-constexpr double shakeFrom = 48.0;            // beats: the shake grows from nothing here
+constexpr double shakeFrom = helloFromBeat;   // beats: the shake grows from nothing here
 constexpr double crawlStep = 10.0;            // canvas units per frame to the left
 constexpr double shakePerBeat = 5.0;          // canvas units of shake per frame, per beat since 48
 constexpr double shakeRate = 10.0;            // radians of the shake's sine per beat
@@ -22,10 +21,10 @@ constexpr double glitchReach = 10000.0;       // canvas units either side of the
 constexpr double lettersPerHueRadian = 10.0;  // letters per radian of the rainbow's phase
 constexpr double lettersPerWaveRadian = 5.0;  // letters per radian of the wave
 constexpr unsigned textSize = 20;
-constexpr float letterPitch = 20.0f;          // canvas units between letters
-constexpr float letterReach = 20.0f;          // canvas units a glyph reaches past its cell, at most
-constexpr double waveY = 500.0;               // canvas y of the wave's middle
-constexpr double waveHeight = 35.0;           // canvas units either side of it
+constexpr float letterPitch = 20.0f;  // canvas units between letters
+constexpr float letterReach = 20.0f;  // canvas units a glyph reaches past its cell, at most
+constexpr double waveY = 500.0;       // canvas y of the wave's middle
+constexpr double waveHeight = 35.0;   // canvas units either side of it
 
 // Whether any of a letter in the cell at x can show: one wholly off the canvas would be clipped.
 bool onCanvas(float x)
@@ -65,9 +64,9 @@ float helloY(std::size_t i, double beats)
 void Invitation::drawHelloText()
 {
     // One switch per frame, never two.
-    if (scene <= stateHelloText && beats() >= barsFrom) {
+    if (scene <= stateHelloText && beats() >= barsFromBeat) {
         scene = stateRasterBars;
-    } else if (scene <= stateRasterBars && beats() >= greetingsFrom) {
+    } else if (scene <= stateRasterBars && beats() >= greetingsFromBeat) {
         scene = stateGreetings;
         clearColor = greetingsBlue;  // shows from the next frame on: present clears after display
     }

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int fullTurn = 360;      // degrees
-constexpr int sectorWidth = 60;    // degrees per sector of the colour wheel
+constexpr int fullTurn = 360;    // degrees
+constexpr int sectorWidth = 60;  // degrees per sector of the colour wheel
 constexpr float channelMax = 255.0f;
 
 float clampUnit(float x)
@@ -45,12 +45,18 @@ sf::Color hsvColor(int hue, float saturation, float value)
     const sf::Uint8 t = level(((1.0f - (1.0f - f) * s) * v) * channelMax);
 
     switch (sector) {
-    case 0:  return sf::Color(V, t, p);
-    case 1:  return sf::Color(q, V, p);
-    case 2:  return sf::Color(p, V, t);
-    case 3:  return sf::Color(p, q, V);
-    case 4:  return sf::Color(t, p, V);
-    default: return sf::Color(V, p, q);
+    case 0:
+        return sf::Color(V, t, p);
+    case 1:
+        return sf::Color(q, V, p);
+    case 2:
+        return sf::Color(p, V, t);
+    case 3:
+        return sf::Color(p, q, V);
+    case 4:
+        return sf::Color(t, p, V);
+    default:
+        return sf::Color(V, p, q);
     }
 }
 

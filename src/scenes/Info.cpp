@@ -13,13 +13,13 @@ std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds)
     return eventTime - nowSeconds;
 }
 
-std::wstring countdownPhrase(std::int64_t remaining)
+std::wstring countdownPhrase(std::int64_t remaining, const CountdownWords& words)
 {
     std::wostringstream phrase;
     if (remaining > 0)
-        phrase << L"that's in " << remaining << L" seconds!";
+        phrase << words.before << remaining << words.after;
     else
-        phrase << L"that's in the past!";
+        phrase << words.past;
     return phrase.str();
 }
 
@@ -40,12 +40,13 @@ void Invitation::drawInfo()
     KeptText& information = screenTexts[1];
     KeptText& credit = screenTexts[2];
     heading.drawAt(*window, font, infoHeadingPlace.size, infoHeadingPlace.x, infoHeadingPlace.y,
-                   "YOU ARE INVITED");
+                   infoHeading);
 
     const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
+    const std::wstring phrase = countdownPhrase(remaining, countdownWords);
     information.drawAt(*window, font, infoPlace.size, infoPlace.x, infoPlace.y,
-                       sf::String(withCountdown(infoText, countdownPhrase(remaining))));
+                       sf::String(withCountdown(infoText, phrase)));
 
     credit.drawAt(*window, font, creditPlace.size, creditPlace.x, creditPlace.y, creditLine);
 }

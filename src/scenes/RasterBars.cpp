@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int firstHue = 1;               // degrees
-constexpr int hueStep = 30;               // degrees between bars: twelve bars
-constexpr int hueEnd = 361;               // degrees, the first hue past the last bar
-constexpr double huePerRadian = 360.0;    // degrees of hue per radian of a bar's phase
-constexpr double swing = 150.0;           // canvas units either side of the middle
-constexpr double middleY = 200.0;         // canvas y of the band's middle
-constexpr double phasePerBeat = 100.0;    // radians: the band lands somewhere new each frame
-constexpr float barWidth = canvasWidth;   // the canvas's full width
-constexpr float barHeight = 10.0f;        // canvas units
+constexpr int firstHue = 1;              // degrees
+constexpr int hueStep = 30;              // degrees between bars: twelve bars
+constexpr int hueEnd = 361;              // degrees, the first hue past the last bar
+constexpr double huePerRadian = 360.0;   // degrees of hue per radian of a bar's phase
+constexpr double swing = 150.0;          // canvas units either side of the middle
+constexpr double middleY = 200.0;        // canvas y of the band's middle
+constexpr double phasePerBeat = 100.0;   // radians: the band lands somewhere new each frame
+constexpr float barWidth = canvasWidth;  // the canvas's full width
+constexpr float barHeight = 10.0f;       // canvas units
 
 // The bar as two triangles split along a diagonal, moved into place by the transform of a shape at
 // (0, y): the corners and the transform of a rectangle shape, so the same pixels, however the

@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "ShowTiming.hpp"
 #include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
@@ -9,9 +10,10 @@
 
 namespace {
 
-constexpr unsigned lastRefusalBar = 3;  // bars 0 to 3 of the main track, one word each
 constexpr double beatsPerBar = 4.0;
-constexpr double blankFrom = 3.5;       // beats into the bar: its last half beat is blank
+// Bars 0 to 3 of the main track, one word each, up to the title's beat.
+constexpr unsigned lastRefusalBar = static_cast<unsigned>(titleFromBeat / beatsPerBar) - 1;
+constexpr double blankFrom = 3.5;  // beats into the bar: its last half beat is blank
 
 }  // namespace
 

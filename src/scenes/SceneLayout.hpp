@@ -16,6 +16,10 @@ struct TextPlace {
 inline constexpr float cellPitch = 20.0f;  // canvas units between the cells of a typed line
 inline constexpr float drawnWhole = 0.0f;
 
+// Prompt: the question and its two answers, drawn whole at one size.
+inline constexpr TextPlace promptQuestionPlace{40, 250.0f, 100.0f, drawnWhole};
+inline constexpr TextPlace promptYesPlace{40, 300.0f, 300.0f, drawnWhole};
+inline constexpr TextPlace promptNoPlace{40, 300.0f, 350.0f, drawnWhole};
 // Word reveal: the question word; the answer, at its resting row until the main track plays.
 inline constexpr TextPlace questionPlace{30, 100.0f, 200.0f, cellPitch};
 inline constexpr TextPlace answerPlace{30, 630.0f, 260.0f, drawnWhole};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Word reveal: letters of the question word shown at a time of the intro track, in seconds.
 int revealedLetters(float introSeconds, std::size_t wordLength);
@@ -39,8 +40,12 @@ int dateHue(std::size_t j, double beats);
 // Raster bars: canvas y of the top of the bar of this hue.
 double barTop(int hue, double beats);
 
-// Information screen: the seconds from now to the event's start, the countdown phrase for them,
-// and the text with the phrase in place of its first "%s".
+// Information screen: the seconds from now to the event's start, the countdown phrase for them
+// in the show's words, and the text with the phrase in place of its first "%s".
+struct CountdownWords {
+    std::wstring_view before, after;  // either side of the seconds while the start is ahead
+    std::wstring_view past;           // the whole phrase once it has come
+};
 std::int64_t secondsUntil(std::int64_t eventTime, std::int64_t nowSeconds);
-std::wstring countdownPhrase(std::int64_t remaining);
+std::wstring countdownPhrase(std::int64_t remaining, const CountdownWords& words);
 std::wstring withCountdown(std::wstring text, const std::wstring& phrase);

@@ -1,4 +1,5 @@
 #include "Invitation.hpp"
+#include "ShowTiming.hpp"
 #include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
@@ -7,10 +8,8 @@
 
 namespace {
 
-constexpr float handoverAt = 4.0f;       // seconds of the intro: the main track takes over
-constexpr float answerFrom = 1.5f;       // seconds of the intro: the answer joins the word
-constexpr float fadeStart = 3.0f;        // seconds of the intro: the word starts to fade
-constexpr float introTempo = 140.0f;     // beats per minute of the intro track
+constexpr float answerFrom = 1.5f;  // seconds of the intro: the answer joins the word
+constexpr float fadeStart = 3.0f;   // seconds of the intro: the word starts to fade
 constexpr int lastSixteenth = 15;
 // Letters shown on each sixteenth note of the intro's first four beats.
 constexpr int revealTable[lastSixteenth + 1] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6, 7, 7, 8, 8};
@@ -30,7 +29,7 @@ int revealedLetters(float introSeconds, std::size_t wordLength)
 std::uint8_t fadeAlpha(float introSeconds)
 {
     return static_cast<std::uint8_t>(
-        std::max(0, static_cast<int>(255.0f * (handoverAt - introSeconds))));
+        std::max(0, static_cast<int>(255.0f * (handoverSeconds - introSeconds))));
 }
 
 int answerY(double beats)
@@ -44,7 +43,7 @@ void Invitation::drawWordReveal()
 {
     const auto introSeconds = [this] { return introClock.playingOffset(intro).asSeconds(); };
 
-    if (scene <= stateWordReveal && introSeconds() >= handoverAt) {
+    if (scene <= stateWordReveal && introSeconds() >= handoverSeconds) {
         scene = stateRefusalWords;
         introClock.stop(intro);  // stop first, so the two tracks never sound together
         musicClock.play(music);
@@ -68,8 +67,8 @@ void Invitation::drawWordReveal()
     }
 
     text.setFillColor(sf::Color::White);  // the letters may have left a faded colour behind
-    const int y =
-        (scene <= stateWordReveal && introSeconds() < handoverAt) ? answerRestY : answerY(beats());
+    const int y = (scene <= stateWordReveal && introSeconds() < handoverSeconds) ? answerRestY
+                                                                                 : answerY(beats());
     drawAt(*window, text, answerPlace.x, static_cast<float>(y),
            beats() > 0.0 ? yesQuestion : yesAnswer);
 }

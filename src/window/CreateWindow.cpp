@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned windowWidth = canvasWidth;    // pixels of the windowed form: one per unit
+constexpr unsigned windowWidth = canvasWidth;  // pixels of the windowed form: one per unit
 constexpr unsigned windowHeight = canvasHeight;
 constexpr unsigned preferredBitsPerPixel = 32;
 constexpr unsigned framesPerSecond = 60;  // the only pacing of the frame loops
@@ -43,7 +43,8 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
     view.setSize(canvasWidth, canvasHeight);
     view.setCenter(view.getSize() / 2.0f);
 
-    // A kept window also keeps its viewport: a reused prompt window is letterboxed on its first resize.
+    // A kept window also keeps its viewport: a reused prompt window is letterboxed on its first
+    // resize.
     if (!keepWindow) {
         const sf::VideoMode desktop =
             fullscreenWanted ? sf::VideoMode::getDesktopMode() : sf::VideoMode();
@@ -56,22 +57,25 @@ void Stage::createWindow(bool fullscreenWanted, bool keepWindow)
         }
         const CoverWatch watch(title.toAnsiString());  // the window library waits until it is seen
         if (fullscreenWanted) {
-            window->create(sf::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel), title,
-                           sf::Style::Fullscreen, sf::ContextSettings());
+            window->create(sf::VideoMode(desktop.width, desktop.height, desktop.bitsPerPixel),
+                           title, sf::Style::Fullscreen, sf::ContextSettings());
             view = getLetterboxView(view, static_cast<int>(desktop.width),
                                     static_cast<int>(desktop.height));
         } else {
-            window->create(sf::VideoMode(windowWidth, windowHeight, windowBitsPerPixel(desktopDepth())),
-                           title, sf::Style::Default, sf::ContextSettings());
+            window->create(
+                sf::VideoMode(windowWidth, windowHeight, windowBitsPerPixel(desktopDepth())), title,
+                sf::Style::Default, sf::ContextSettings());
             placeWithinScreen(window->getSystemHandle());
-            view = getLetterboxView(view, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+            view = getLetterboxView(view, static_cast<int>(windowWidth),
+                                    static_cast<int>(windowHeight));
         }
     }
     guardWindowSize(window->getSystemHandle(), largestWindowSide);
 
     sf::Image icon;
     icon.loadFromMemory(logoAsset.bytes, static_cast<std::size_t>(logoAsset.size));
-    if (icon.getSize().x > 0 && icon.getSize().y > 0)  // an undecodable logo leaves the default icon
+    if (icon.getSize().x > 0 &&
+        icon.getSize().y > 0)  // an undecodable logo leaves the default icon
         window->setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
     window->setFramerateLimit(framesPerSecond);
 

@@ -23,10 +23,10 @@ public:
     ~DisplayCheck();
 
     Problem problem = Problem::none;
-    std::string name;  // the display's name as Xlib reads it from DISPLAY, "" when unset
+    std::string name;     // the display's name as Xlib reads it from DISPLAY, "" when unset
     std::string refusal;  // why the server refused the connection, in its own words
-    int screen = 0;    // the screen DISPLAY names, on which the window opens
-    int screens = 0;   // how many screens the display has; 0 if it did not open
+    int screen = 0;       // the screen DISPLAY names, on which the window opens
+    int screens = 0;      // how many screens the display has; 0 if it did not open
 
 private:
     friend DisplayCheck checkDisplay();

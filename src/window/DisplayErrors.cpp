@@ -20,20 +20,23 @@ int endOnError(Display* display, XErrorEvent* error)
     XGetErrorText(display, error->error_code, errorName, sizeof errorName);
     const std::string requestCode = std::to_string(error->request_code);
     char requestName[80] = "";
-    XGetErrorDatabaseText(display, "XRequest", requestCode.c_str(), ("request " + requestCode).c_str(),
-                          requestName, sizeof requestName);
+    XGetErrorDatabaseText(display, "XRequest", requestCode.c_str(),
+                          ("request " + requestCode).c_str(), requestName, sizeof requestName);
     std::fprintf(stderr, "%s%s in %s%s\n", errorLineStart.c_str(), errorName, requestName,
                  errorLineEnd.c_str());
-    std::_Exit(errorExitStatus);  // the window library cannot go on from here, nor is there anything to save
+    std::_Exit(errorExitStatus);  // the window library cannot go on from here, nor is there
+                                  // anything to save
 }
 
 }  // namespace
 
 void reportDisplayErrors(const DisplayCheck& check, const char* programName, int exitStatus)
 {
-    errorLineStart = std::string(programName) + ": the X display \"" + check.name + "\" refused the window: ";
+    errorLineStart =
+        std::string(programName) + ": the X display \"" + check.name + "\" refused the window: ";
     if (check.screens > 1 && check.screen != 0)
-        errorLineEnd = " (the window library may take another screen's visual: try screen 0 of the display)";
+        errorLineEnd =
+            " (the window library may take another screen's visual: try screen 0 of the display)";
     errorExitStatus = exitStatus;
     XSetErrorHandler(endOnError);
 }

@@ -16,7 +16,7 @@ sf::View Stage::getLetterboxView(sf::View view, int windowWidth, int windowHeigh
     if (viewRatio > windowRatio) {  // narrower than the canvas: bars above and below
         height = windowRatio / viewRatio;
         top = (1.0f - height) * 0.5f;
-    } else {                        // wider or equal: bars left and right
+    } else {  // wider or equal: bars left and right
         width = viewRatio / windowRatio;
         left = (1.0f - width) * 0.5f;
     }

@@ -9,7 +9,8 @@ _XDisplay* openShowConnection();
 void closeShowConnection(_XDisplay* connection);
 
 // The connection the window's size and place are kept on: opened at its first use and kept for
-// the run, so that what it asked of the server (its event selections) lasts. Null without a display.
+// the run, so that what it asked of the server (its event selections) lasts. Null without a
+// display.
 _XDisplay* keeperConnection();
 
 // Whether a window manager runs on the screen: some client redirects the root window's

@@ -1,8 +1,8 @@
 #include "window/WebPage.hpp"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <cstdlib>
 #endif
@@ -18,8 +18,8 @@ bool openWebPage()
 {
     // The address is plain ASCII, so widening each character is the whole conversion.
     const std::wstring address(webPageAddress.begin(), webPageAddress.end());
-    const HINSTANCE result = ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr,
-                                           SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     // ShellExecute's result is an error code of 32 or less, anything above means started.
     constexpr INT_PTR lastFailureCode = 32;
     return reinterpret_cast<INT_PTR>(result) > lastFailureCode;

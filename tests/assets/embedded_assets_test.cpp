@@ -22,7 +22,10 @@ struct BlobCase {
     const EmbeddedBlob* blob;
 };
 
-void PrintTo(const BlobCase& blobCase, std::ostream* out) { *out << blobCase.fileName; }
+void PrintTo(const BlobCase& blobCase, std::ostream* out)
+{
+    *out << blobCase.fileName;
+}
 
 class EmbeddedAsset : public testing::TestWithParam<BlobCase> {};
 
@@ -37,11 +40,13 @@ TEST_P(EmbeddedAsset, MatchesItsFileByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFour, EmbeddedAsset,
-    testing::Values(BlobCase{"font.ttf", &fontAsset}, BlobCase{"intro.flac", &introAsset},
-                    BlobCase{"music.flac", &musicAsset}, BlobCase{"logo.png", &logoAsset}),
-    [](const testing::TestParamInfo<BlobCase>& info) {
-        std::string name = info.param.fileName;
-        return name.substr(0, name.find('.'));
-    });
+                         testing::Values(BlobCase{"font.ttf", &fontAsset},
+                                         BlobCase{"intro.flac", &introAsset},
+                                         BlobCase{"music.flac", &musicAsset},
+                                         BlobCase{"logo.png", &logoAsset}),
+                         [](const testing::TestParamInfo<BlobCase>& info) {
+                             std::string name = info.param.fileName;
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -15,12 +15,15 @@
 namespace {
 
 struct ShowSize {
-    unsigned size;       // character size in pixels
-    float advance;       // pixels from one character to the next
-    float lineSpacing;   // pixels from one line to the next
+    unsigned size;      // character size in pixels
+    float advance;      // pixels from one character to the next
+    float lineSpacing;  // pixels from one line to the next
 };
 
-void PrintTo(const ShowSize& facts, std::ostream* out) { *out << "character size " << facts.size; }
+void PrintTo(const ShowSize& facts, std::ostream* out)
+{
+    *out << "character size " << facts.size;
+}
 
 // Prompt and headings 40; typed words, name and date 30; hello and greetings 20; info 18,
 // credit line 14.

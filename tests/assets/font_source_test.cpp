@@ -58,8 +58,7 @@ TEST(FontSource, RegeneratesTheCommittedFontByteForByte)
     ASSERT_FALSE(committed.empty());
     EXPECT_TRUE(rebuilt == committed)
         << "assets/font.ttf is not what tools/font/glyphs.txt makes; run make assets";
-    EXPECT_EQ(readFile(folder / "messages.txt"),
-              "wrote " + output.string() + ": 193 glyphs, " + std::to_string(rebuilt.size()) + " bytes\n");
+    EXPECT_EQ(readFile(folder / "messages.txt"), "") << "a build that works prints nothing";
 }
 
 const std::string blankRow = "........\n";  // a cell is 8 columns by 12 rows
@@ -93,7 +92,10 @@ struct BadSource {
     std::string message;  // expected after "NAME.txt:"
 };
 
-void PrintTo(const BadSource& bad, std::ostream* out) { *out << bad.name; }
+void PrintTo(const BadSource& bad, std::ostream* out)
+{
+    *out << bad.name;
+}
 
 class FontSourceRejects : public ::testing::TestWithParam<BadSource> {};
 
@@ -135,10 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"not-a-code-point", "glyph .notdef\n" + cell() + "glyph A\n" + cell(),
                   "14: 'A' is not a code point of the form U+XXXX"},
         BadSource{"duplicate-code-point",
-                  "glyph .notdef\n" + cell() + "glyph U+0041\n" + cell() + "glyph U+0041\n" + cell(),
+                  "glyph .notdef\n" + cell() + "glyph U+0041\n" + cell() + "glyph U+0041\n" +
+                      cell(),
                   "27: U+0041 (A) is defined twice (first on line 14)"},
-        BadSource{"unknown-mark", "glyph .notdef\n" + cell() + "glyph U+0041\n" + cell() +
-                                      "glyph U+00C1 = U+0041 + acutely\n",
+        BadSource{"unknown-mark",
+                  "glyph .notdef\n" + cell() + "glyph U+0041\n" + cell() +
+                      "glyph U+00C1 = U+0041 + acutely\n",
                   "27: unknown mark acutely"},
         BadSource{"missing-character", withoutOAcute,
                   std::to_string(lineCount(withoutOAcute)) + ": missing glyphs for U+00F3"}),

@@ -26,7 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(FT_Init_FreeType(&library), 0);
-        ASSERT_EQ(FT_New_Memory_Face(library, fontAsset.bytes, static_cast<FT_Long>(fontAsset.size), 0, &face), 0);
+        ASSERT_EQ(FT_New_Memory_Face(library, fontAsset.bytes, static_cast<FT_Long>(fontAsset.size),
+                                     0, &face),
+                  0);
     }
     void TearDown() override
     {
@@ -52,7 +54,10 @@ TEST_F(FontTables, MetricsAreThoseTheLayoutsRelyOn)
     const auto* os2 = table<TT_OS2>(FT_SFNT_OS2);
     const auto* post = table<TT_Postscript>(FT_SFNT_POST);
     ASSERT_TRUE(head && hhea && os2 && post);
-    struct Field { const char* name; long value, expected; };
+    struct Field {
+        const char* name;
+        long value, expected;
+    };
     const Field fields[] = {
         {"head unitsPerEm", head->Units_Per_EM, 900},
         {"hhea ascender", hhea->Ascender, 910},
@@ -87,15 +92,19 @@ TEST_F(FontTables, NameTableCarriesTheOpenFontLicence)
             text += static_cast<char>(name.string[at]);
         names[{name.platform_id, name.name_id}] = text;
     }
-    for (FT_UShort platform : {FT_UShort{TT_PLATFORM_MACINTOSH}, FT_UShort{TT_PLATFORM_MICROSOFT}}) {
+    for (FT_UShort platform :
+         {FT_UShort{TT_PLATFORM_MACINTOSH}, FT_UShort{TT_PLATFORM_MICROSOFT}}) {
         const auto text = [&](FT_UShort id) { return names[{platform, id}]; };
         EXPECT_NE(text(TT_NAME_ID_COPYRIGHT).find("Tesselmop, Brassfig, Ulvo"), std::string::npos)
             << "platform " << platform << ": " << text(TT_NAME_ID_COPYRIGHT);
-        EXPECT_NE(text(TT_NAME_ID_LICENSE).find("SIL Open Font License, Version 1.1"), std::string::npos)
+        EXPECT_NE(text(TT_NAME_ID_LICENSE).find("SIL Open Font License, Version 1.1"),
+                  std::string::npos)
             << "platform " << platform << ": " << text(TT_NAME_ID_LICENSE);
-        EXPECT_EQ(text(TT_NAME_ID_LICENSE_URL), "https://openfontlicense.org") << "platform " << platform;
+        EXPECT_EQ(text(TT_NAME_ID_LICENSE_URL), "https://openfontlicense.org")
+            << "platform " << platform;
         for (const auto& [key, value] : names)
-            EXPECT_EQ(value.find("Reserved Font Name"), std::string::npos) << "name id " << key.second;
+            EXPECT_EQ(value.find("Reserved Font Name"), std::string::npos)
+                << "name id " << key.second;
     }
 }
 
@@ -122,7 +131,8 @@ std::vector<Contour> contoursOf(const FT_Outline& outline, bool& onCurve)
     for (int c = 0; c < outline.n_contours; ++c) {
         Contour contour;
         for (int i = start; i <= outline.contours[c]; ++i) {
-            contour.emplace_back(static_cast<int>(outline.points[i].x), static_cast<int>(outline.points[i].y));
+            contour.emplace_back(static_cast<int>(outline.points[i].x),
+                                 static_cast<int>(outline.points[i].y));
             onCurve = onCurve && FT_CURVE_TAG(outline.tags[i]) == FT_CURVE_TAG_ON;
         }
         contours.push_back(contour);
@@ -137,7 +147,9 @@ std::vector<Contour> contoursOf(const FT_Outline& outline, bool& onCurve)
 // exactly once, with the winding of a clockwise outline.
 std::string outlineFault(const std::vector<Contour>& contours)
 {
-    struct Side { Point from, to; };
+    struct Side {
+        Point from, to;
+    };
     std::vector<Side> sides;
     std::set<int> xs, ys;
     for (const Contour& contour : contours) {
@@ -190,8 +202,8 @@ std::string outlineFault(const std::vector<Contour>& contours)
                     cy < std::max(side.from.second, side.to.second))
                     winding += side.to.second < side.from.second ? 1 : -1;
             if (winding != 0 && winding != 1)
-                return "winding " + std::to_string(winding) + " around (" + std::to_string(cx) + ", " +
-                       std::to_string(cy) + "): overlapping or wrongly turning outlines";
+                return "winding " + std::to_string(winding) + " around (" + std::to_string(cx) +
+                       ", " + std::to_string(cy) + "): overlapping or wrongly turning outlines";
         }
     return "";
 }
@@ -202,22 +214,26 @@ TEST_F(FontTables, OutlinesAreMergedPixelsTurningClockwiseWithCounterClockwiseHo
     int drawn = 0;
     for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
         // Unscaled and unhinted, and a composite kept as one, so its points are the file's own.
-        ASSERT_EQ(FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE), 0);
-        ASSERT_NE(face->glyph->format, FT_GLYPH_FORMAT_COMPOSITE) << "glyph " << glyph << " is a composite";
+        ASSERT_EQ(
+            FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE),
+            0);
+        ASSERT_NE(face->glyph->format, FT_GLYPH_FORMAT_COMPOSITE)
+            << "glyph " << glyph << " is a composite";
         bool onCurve = true;
         const std::vector<Contour> contours = contoursOf(face->glyph->outline, onCurve);
         EXPECT_TRUE(onCurve) << "glyph " << glyph << " has curve points";
         EXPECT_EQ(outlineFault(contours), "") << "glyph " << glyph;
         drawn += !contours.empty();
     }
-    EXPECT_EQ(drawn, face->num_glyphs - 2) << "all but the space and the no-break space have outlines";
+    EXPECT_EQ(drawn, face->num_glyphs - 2)
+        << "all but the space and the no-break space have outlines";
 }
 
 // The checker itself must see the faults it is there for.
 TEST_F(FontTables, OutlineCheckerSeesSquaresPerPixelOverlapsAndWrongTurns)
 {
-    const int u = 75;  // font units per pixel
-    const Contour square{{0, 0}, {0, u}, {u, u}, {u, 0}};            // clockwise
+    const int u = 75;                                      // font units per pixel
+    const Contour square{{0, 0}, {0, u}, {u, u}, {u, 0}};  // clockwise
     const Contour nextSquare{{u, 0}, {u, u}, {2 * u, u}, {2 * u, 0}};
     const Contour merged{{0, 0}, {0, u}, {2 * u, u}, {2 * u, 0}};
     const Contour counterClockwise{{0, 0}, {u, 0}, {u, u}, {0, u}};

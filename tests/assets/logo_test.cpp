@@ -39,7 +39,8 @@ TEST(Logo, IsA512SquareRgbaPngWithTransparentAndOpaquePixels)
 
 TEST(Logo, RegeneratesToTheCommittedPixels)
 {
-    const std::filesystem::path output = std::filesystem::path(QUOREL_BINARY_DIR) / "logo-regenerated.png";
+    const std::filesystem::path output =
+        std::filesystem::path(QUOREL_BINARY_DIR) / "logo-regenerated.png";
     std::filesystem::remove(output);
     const std::string command = std::string(QUOREL_LOGO_TOOL) + " " + QUOREL_SOURCE_DIR +
                                 "/tools/logo/logo.txt " + output.string() + " >/dev/null";
@@ -79,7 +80,8 @@ TEST(Logo, MalformedRecipeIsRejectedWithItsLineAndNoOutput)
     const bool read = std::fgets(text, sizeof text, file) != nullptr;
     std::fclose(file);
     ASSERT_TRUE(read) << "the logo tool wrote no message";
-    EXPECT_NE(std::string(text).find("short-row.txt:3: row has 7 cells"), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find("short-row.txt:3: row has 7 cells"), std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -3,15 +3,20 @@
 #include "CanvasPlacement.hpp"
 #include "CaptureOptions.hpp"
 #include "FrameClock.hpp"
+#include "ShowTiming.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-ParsedOptions parse(std::vector<std::string> arguments) { return parseCaptureOptions(arguments); }
+ParsedOptions parse(std::vector<std::string> arguments)
+{
+    return parseCaptureOptions(arguments);
+}
 
 TEST(CaptureOptions, DefaultsAndEveryOptionTaken)
 {
@@ -23,8 +28,8 @@ TEST(CaptureOptions, DefaultsAndEveryOptionTaken)
     EXPECT_EQ(plain.options.hold.roundedFrames(60), 300);
     EXPECT_FALSE(plain.options.now.has_value());
 
-    const ParsedOptions full =
-        parse({"--size", "320x240", "--fps", "25", "--hold", "1.5", "--now", "2021-08-14T13:00:00Z", "a.mp4"});
+    const ParsedOptions full = parse({"--size", "320x240", "--fps", "25", "--hold", "1.5", "--now",
+                                      "2021-08-14T13:00:00Z", "a.mp4"});
     ASSERT_EQ(full.error, "");
     EXPECT_EQ(full.options.width, 320u);
     EXPECT_EQ(full.options.height, 240u);
@@ -33,42 +38,56 @@ TEST(CaptureOptions, DefaultsAndEveryOptionTaken)
     EXPECT_EQ(full.options.container, CaptureOptions::Container::mp4);
     EXPECT_EQ(full.options.now->seconds, 1628946000);
 
-    const ParsedOptions stills = parse({"--stills", "pictures", "--at", "prompt,34.5,1,34.50"});
+    const ParsedOptions stills = parse({"--stills", "pictures", "--at", "prompt,34.5,1"});
     ASSERT_EQ(stills.error, "");
-    ASSERT_EQ(stills.options.stills.size(), 3u) << "34.5 and 34.50 are one picture";
+    ASSERT_EQ(stills.options.stills.size(), 3u);
     EXPECT_TRUE(stills.options.stills[0].prompt);
     EXPECT_EQ(stills.options.stills[1].at.stillName(), "0034.50");
     EXPECT_EQ(stills.options.stills[2].at.stillName(), "0001.00");
 
-    const ParsedOptions named = parse({"--stills", "d", "--at", "title=31,question=prompt,34.5,title=32"});
+    const ParsedOptions named = parse({"--stills", "d", "--at", "title=31,question=prompt,34.5"});
     ASSERT_EQ(named.error, "");
-    ASSERT_EQ(named.options.stills.size(), 3u) << "a name is taken once, its first time";
+    ASSERT_EQ(named.options.stills.size(), 3u);
     EXPECT_EQ(named.options.stills[0].name, "title");
     EXPECT_EQ(named.options.stills[0].at.frameAt(60), 1860);
     EXPECT_EQ(named.options.stills[1].name, "question");
     EXPECT_TRUE(named.options.stills[1].prompt);
     EXPECT_EQ(named.options.stills[2].name, "0034.50");
+
+    // A picture asked for twice, by its time or by its name, is a mistake in the list: named.
+    for (const auto& [list, repeated] :
+         {std::pair<const char*, const char*>{"34.5,1,34.50",
+                                              "'34.50' asks a second time for 0034.50.png"},
+          {"title=31,prompt,title=32", "'title=32' asks a second time for title.png"},
+          {"prompt,prompt", "'prompt' asks a second time for prompt.png"}})
+        EXPECT_EQ(parse({"--stills", "d", "--at", list}).error, std::string("--at: ") + repeated)
+            << list;
 }
 
 // The canvas enlarged by the largest whole factor that fits, centred; exact is the default from a
 // factor of 2 on, and --scale says otherwise.
 TEST(CanvasPlacement, WholeFactorCentredAndTheDefaultScale)
 {
-    struct Case { const char* size; unsigned factor, left, top; Scale byDefault; };
+    struct Case {
+        const char* size;
+        unsigned factor, left, top;
+        Scale byDefault;
+    };
     const Case cases[] = {
         {"3840x2160", 3, 720, 180, Scale::exact},
         {"2400x1800", 3, 0, 0, Scale::exact},
         {"1600x1200", 2, 0, 0, Scale::exact},
         {"7680x4320", 7, 1040, 60, Scale::exact},
         {"1920x1080", 1, 560, 240, Scale::smooth},
-        {"801x601", 1, 0, 0, Scale::smooth},   // an odd pixel of black goes right and below
+        {"801x601", 1, 0, 0, Scale::smooth},  // an odd pixel of black goes right and below
         {"800x600", 1, 0, 0, Scale::smooth},
         {"640x480", 0, 0, 0, Scale::smooth},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = parse({"--size", c.size, "a.mkv"});
         ASSERT_EQ(parsed.error, "") << c.size;
-        const CanvasPlacement placement = exactPlacement(parsed.options.width, parsed.options.height);
+        const CanvasPlacement placement =
+            exactPlacement(parsed.options.width, parsed.options.height);
         if (c.factor > 0) {
             EXPECT_EQ(placement.factor, c.factor) << c.size;
             EXPECT_EQ(placement.left, c.left) << c.size;
@@ -78,13 +97,18 @@ TEST(CanvasPlacement, WholeFactorCentredAndTheDefaultScale)
         }
         EXPECT_EQ(*parsed.options.scale, c.byDefault) << c.size;
     }
-    EXPECT_EQ(*parse({"--scale", "smooth", "--size", "3840x2160", "a.mp4"}).options.scale, Scale::smooth);
-    EXPECT_EQ(*parse({"--size", "1920x1080", "--scale", "exact", "a.mp4"}).options.scale, Scale::exact);
+    EXPECT_EQ(*parse({"--scale", "smooth", "--size", "3840x2160", "a.mp4"}).options.scale,
+              Scale::smooth);
+    EXPECT_EQ(*parse({"--size", "1920x1080", "--scale", "exact", "a.mp4"}).options.scale,
+              Scale::exact);
 }
 
 TEST(CaptureOptions, RefusesWhatIsNoCommandLine)
 {
-    struct Case { std::vector<std::string> arguments; const char* words; };
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* words;
+    };
     const Case cases[] = {
         {{"--fast", "a.mkv"}, "unknown option --fast"},
         {{"-x", "a.mkv"}, "unknown option -x"},
@@ -107,7 +131,8 @@ TEST(CaptureOptions, RefusesWhatIsNoCommandLine)
         {{"--stills", "d", "--at", "1", "a.mkv"}, "takes no OUTPUT"},
         {{"--now", "2021-08-14 13:00:00Z", "a.mkv"}, "--now"},
         {{"--scale", "sharp", "a.mkv"}, "neither exact nor smooth"},
-        {{"--scale", "exact", "--size", "640x480", "a.mkv"}, "--scale exact needs a size of at least 800x600"},
+        {{"--scale", "exact", "--size", "640x480", "a.mkv"},
+         "--scale exact needs a size of at least 800x600"},
         {{"--stills", "d", "--at", "../up=1"}, "not a picture's name"},
         {{"--stills", "d", "--at", "a=b"}, "'b' is not a show time"},
         {{"--headless", "x", "y.mkv"}, "one OUTPUT only"},
@@ -121,7 +146,11 @@ TEST(CaptureOptions, RefusesWhatIsNoCommandLine)
 
 TEST(IsoTime, ReadsZonesAndFractions)
 {
-    struct Case { const char* text; long long seconds; long long nanoseconds; };
+    struct Case {
+        const char* text;
+        long long seconds;
+        long long nanoseconds;
+    };
     const Case cases[] = {
         {"1970-01-01T00:00:00Z", 0, 0},
         {"2021-08-14T15:00:00+02:00", 1628946000, 0},
@@ -143,10 +172,12 @@ TEST(IsoTime, ReadsZonesAndFractions)
 
 TEST(DecimalSeconds, ShowTimesBecomeFramesExactly)
 {
-    const auto at = [](const char* text) { return parse({"--stills", "d", "--at", text}).options.stills[0].at; };
-    EXPECT_EQ(at("34.5").frameAt(60), 2070);     // not 2069: no binary fraction on the way
+    const auto at = [](const char* text) {
+        return parse({"--stills", "d", "--at", text}).options.stills[0].at;
+    };
+    EXPECT_EQ(at("34.5").frameAt(60), 2070);  // not 2069: no binary fraction on the way
     EXPECT_EQ(at("0.1").frameAt(30), 3);
-    EXPECT_EQ(at("1.99").frameAt(1), 1);        // the last frame not later than the time
+    EXPECT_EQ(at("1.99").frameAt(1), 1);  // the last frame not later than the time
     EXPECT_EQ(at("0.004").frameAt(240), 0);
     EXPECT_EQ(at("3600").frameAt(240), 864000);
     EXPECT_EQ(at("0.125").stillName(), "0000.125");
@@ -184,8 +215,8 @@ TEST(FrameClock, SamplesNeverDriftAtAnyFrameRate)
 TEST(FrameClock, ShowTimeAndCalendarFollowTheFrame)
 {
     FrameClock clock(60);
-    clock.frame = 240;
-    EXPECT_EQ(clock.now(), sf::seconds(4.0f)) << "the handover's frame reads 4 s exactly";
+    clock.frame = static_cast<std::int64_t>(handoverSeconds) * 60;
+    EXPECT_EQ(clock.now(), sf::seconds(handoverSeconds)) << "the handover's frame reads it exactly";
     clock.frame = 1;
     EXPECT_EQ(clock.now(), sf::microseconds(16666)) << "truncated to the microsecond";
 

@@ -12,25 +12,25 @@ import signal
 import stat
 import subprocess
 import sys
+import math
 import time
+from fractions import Fraction
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))  # the end-to-end harness's matcher
-sys.path.insert(0, os.path.dirname(HERE))
-
-import media  # noqa: E402
-from checks import Checks, Unfinished  # noqa: E402
-from harness.capture import Matcher  # noqa: E402
-from media import RATE, FRAME_BYTES  # noqa: E402
+import media
+import show_facts
+from checks import Checks, Unfinished
+from harness.capture import Matcher
+from media import RATE, FRAME_BYTES
+from private_display import PrivateDisplay, screen
 
 SIZE = (320, 180)                  # 16:9: the canvas between bars 40 pixels wide, 0.3 pixels a unit
 FPS = 60
 HOLD = 1
-NOW = "2021-08-13T15:00:00+02:00"  # 86400 s before the event: the countdown reads 86400 - show time
-INTRO_HEARD = 4                    # seconds of intro before the word reveal hands over
-GREETINGS_BEATS_NUMERATOR = 3210   # 53.5 beats at 102 bpm = 3210 / 102 s of the main track
-GREETINGS_BEATS_DENOMINATOR = 102
+NOW = show_facts.day_before_event()  # the countdown reads 86400 - show time
+INTRO_HEARD = int(show_facts.timing("handoverSeconds"))  # seconds of intro before the handover
+# Seconds of the main track until the greetings, exactly: the beat at a tempo, as a fraction.
+GREETINGS_SECONDS = (Fraction(show_facts.timing("greetingsFromBeat")) * 60
+                     / Fraction(show_facts.timing("mainTempo")))
 BLACK = (0, 0, 0, 255)
 GREETINGS_BLUE = (0, 8, 47, 255)
 # Show times of the stills the exactness case compares with the recording's frames.
@@ -38,7 +38,7 @@ STILL_TIMES = ["0.00", "1.20", "3.50", "31.00", "34.80", "36.00", "37.50"]
 SKIPPED = 77                       # CTest's SKIP_RETURN_CODE for these cases
 # The cases that start an X server whatever DISPLAY names: the capture's private one, or a 16-bit
 # one. The others draw on the run's display, or on the capture's private one without a display.
-OWN_SERVER = {"stop", "helper-killed", "screen-depth"}
+OWN_SERVER = {"stop", "helper-killed", "screen-depth", "wrapper-children"}
 
 
 class Context(Checks):
@@ -177,7 +177,7 @@ def exactness(context):
     print("frames %s equal the stills bit for bit" % frames_at)
 
     handover, frames = predicted_frames(context, FPS, HOLD * FPS)
-    switch = handover + -(-GREETINGS_BEATS_NUMERATOR * FPS // GREETINGS_BEATS_DENOMINATOR)
+    switch = handover + math.ceil(GREETINGS_SECONDS * FPS)
     countdown_moves = 37 * FPS  # the first frame of show second 37, on the information screen
     context.require(frames - HOLD * FPS < countdown_moves < frames,
                     "the countdown's move at frame %d lies outside the held information screen, frames %d to %d"
@@ -385,7 +385,8 @@ def stand_in_ffmpeg(context):
 
 def output_names(context):
     """Names ffmpeg would read as a protocol are files like any other; two captures to one name
-    each work under their own scratch name, and the name ends up holding one of them whole."""
+    (with --force) each work under their own scratch name, and the name ends up holding one of
+    them whole."""
     folder = context.folder("output-names")
     short = ["--fps", "2", "--hold", "0"]
     for name in ("pipe:.mkv", "file:f.mkv"):
@@ -397,7 +398,7 @@ def output_names(context):
 
     output = os.path.join(folder, "both.mkv")
     sizes = ["160x120", "192x144"]
-    runs = [subprocess.Popen([context.program, "--size", size, *short, output], stdout=subprocess.PIPE,
+    runs = [subprocess.Popen([context.program, "--force", "--size", size, *short, output], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE) for size in sizes]
     statuses = [run.wait(timeout=60) for run in runs]
     context.expect(statuses == [0, 0], "two captures to one name: exit %s" % statuses)
@@ -448,22 +449,93 @@ def small_disk(context):
 
 
 def screen_depth(context):
-    """On a 16-bit screen the window opens at the screen's depth, as the live show's does."""
+    """On a 16-bit screen the capture says so in one line and draws on a private 24-bit Xvfb:
+    its frames are the same as those drawn on the 24-bit test display."""
     folder = context.folder("screen-depth")
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
-                               "640x480x16"], pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    try:
-        number = os.read(read, 32).decode().strip()
-        env = dict(os.environ, DISPLAY=":" + number)
+    short = ["--size", "160x120", "--fps", "2", "--hold", "0", "--now", NOW]
+    full = os.path.join(folder, "full.mkv")
+    context.capture(*short, full, env=dict(os.environ, DISPLAY=os.environ.get("DISPLAY", "")))
+    with PrivateDisplay(screen(0, (640, 480), 16)) as server:
         output = os.path.join(folder, "show.mkv")
-        context.capture("--size", "160x120", "--fps", "2", "--hold", "0", output, env=env)
-        print("16-bit screen :%s: %s" % (number, media.streams(output)[0]))
-    finally:
-        server.terminate()
-        server.wait()
-        os.close(read)
+        done = context.capture(*short, output, env=dict(os.environ, DISPLAY=server.display))
+        number = server.display
+    lines = done.stderr.decode().strip().splitlines()
+    print("16-bit screen %s: %s" % (number, lines[0]))
+    context.expect(len(lines) == 2 and "is 16-bit; drawing on a private 24-bit Xvfb" in lines[0],
+                   "the capture's lines on a 16-bit screen: %s" % lines)
+    shallow, deep = media.frame_checksums(output)[0], media.frame_checksums(full)[0]
+    differing = [i for i, (a, b) in enumerate(zip(shallow, deep)) if a != b]
+    context.expect(len(shallow) == len(deep) and not differing,
+                   "frames from the 16-bit screen differ from the 24-bit ones (%d and %d frames, first "
+                   "difference at %s)" % (len(shallow), len(deep), (differing or [None])[0]))
+
+
+def refused_overwrite(context):
+    """An existing OUTPUT stays as it is without --force (exit 1, one line, before any work), and
+    a read-only one even with it; --force replaces a writable one."""
+    folder = context.folder("refused-overwrite")
+    output = os.path.join(folder, "show.mkv")
+    short = ["--size", "160x120", "--fps", "2", "--hold", "0"]
+    cases = [  # options, the file's mode, exit status, words, whether the file is replaced
+        ([], 0o644, 1, "show.mkv exists; --force replaces it", False),
+        (["--force"], 0o444, 1, "show.mkv is read-only; it is not replaced", False),
+        (["--force"], 0o644, 0, "wrote", True),
+    ]
+    for options, mode, status, words, replaced in cases:
+        with open(output, "w") as f:
+            f.write("an earlier file\n")
+        os.chmod(output, mode)
+        done = context.capture(*options, *short, output, check=False)
+        message = done.stderr.decode().strip().splitlines()
+        print("%-8s mode %o -> %d: %s" % (" ".join(options), mode, done.returncode, message[-1] if message else ""))
+        context.expect(done.returncode == status and words in message[-1], "%s mode %o: exit %d: %s" % (
+            options, mode, done.returncode, message))
+        with open(output, "rb") as f:
+            kept = f.read() == b"an earlier file\n"
+        context.expect(kept != replaced, "%s mode %o: the file was %sreplaced"
+                       % (options, mode, "not " if kept else ""))
+        context.expect(sorted(os.listdir(folder)) == ["show.mkv"], "left behind: %s" % os.listdir(folder))
+        os.chmod(output, 0o644)
+        os.remove(output)
+
+
+def long_name(context):
+    """A name of 255 bytes, the most a folder here takes, works for a video and for a still,
+    though each scratch name is longer than its final name would allow."""
+    folder = context.folder("long-name")
+    limit = os.pathconf(folder, "PC_NAME_MAX")
+    stem = "ó" * ((limit - len(".mkv")) // 2)  # two bytes each: the scratch name is cut between characters
+    stem += "x" * (limit - len(".mkv") - len(stem.encode()))
+    video = os.path.join(folder, stem + ".mkv")
+    context.capture("--size", "160x120", "--fps", "2", "--hold", "0", video)
+    still = "s" * (limit - len(".png"))
+    context.capture("--stills", folder, "--at", "%s=31" % still, "--size", "160x120")
+    names = sorted(os.listdir(folder))
+    print("names of %s bytes: %s" % ([len(name.encode()) for name in names], [name[:12] + "..." for name in names]))
+    context.expect(names == sorted([stem + ".mkv", still + ".png"]), "the folder holds %s" % names)
+    context.expect(media.frame_count(video) == predicted_frames(context, 2, 0)[1], "%s is not whole" % video[:40])
+
+
+def wrapper_children(context):
+    """An ffmpeg that is a wrapper script, running the real one as its own child: a stop ends the
+    real one too (the helper's whole process group), and nothing is left."""
+    folder = context.folder("wrapper-children")
+    bin_dir = os.path.join(context.work, "wrapper-bin")
+    shutil.rmtree(bin_dir, ignore_errors=True)
+    os.makedirs(bin_dir)
+    with open(os.path.join(bin_dir, "ffmpeg"), "w") as wrapper:
+        wrapper.write('#!/bin/sh\n"%s" "$@"\n' % shutil.which("ffmpeg"))  # no exec: the real one is a child
+    os.chmod(os.path.join(bin_dir, "ffmpeg"), stat.S_IRWXU)
+    env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"])
+    for number in (signal.SIGTERM, signal.SIGINT):
+        program, helpers = start_recording(context, folder, env=env)
+        real = children(helpers["ffmpeg"])
+        context.require("ffmpeg" in real, "the wrapper's children: %s" % real)
+        helpers["the real ffmpeg"] = real["ffmpeg"]
+        program.send_signal(number)
+        print("%s to the capture, the wrapper's child %d:" % (signal.Signals(number).name, real["ffmpeg"]), end=" ")
+        check_nothing_left(context, folder, program, helpers, 128 + number, "stopped")
+    shutil.rmtree(bin_dir)
 
 
 def exact_scale(context):
@@ -521,6 +593,7 @@ def errors(context):
         (["--at", "1", output], None, 2, "--at belongs to --stills"),
         (["--stills", folder], None, 2, "--at"),
         (["--stills", folder, "--at", "1,x"], None, 2, "'x'"),
+        (["--stills", folder, "--at", "1.5,31,1.50"], None, 2, "'1.50' asks a second time for 0001.50.png"),
         ([os.path.join(folder, "no", "such", "out.mkv")], None, 1, "cannot write"),
         ([output], {"PATH": no_ffmpeg}, 1, "Debian package ffmpeg"),
         ([output], {"PATH": failing + ":/usr/bin:/bin"}, 1, "Conversion failed!"),
@@ -563,6 +636,9 @@ CASES = {
     "output-names": output_names,
     "small-disk": small_disk,
     "screen-depth": screen_depth,
+    "refused-overwrite": refused_overwrite,
+    "long-name": long_name,
+    "wrapper-children": wrapper_children,
     "exact-scale": exact_scale,
     "errors": errors,
 }

@@ -28,7 +28,10 @@ TEST(Soundtrack, PlansAndAssemblesAtWholeAndOddFrameRates)
 {
     const sf::SoundBuffer intro = rampBuffer(1000, 450);  // 4.5 s: cut at the handover
     const sf::SoundBuffer music = rampBuffer(5000, 25);   // 0.25 s
-    struct Case { unsigned fps; std::int64_t hold, handover, information, frames; };
+    struct Case {
+        unsigned fps;
+        std::int64_t hold, handover, information, frames;
+    };
     const Case cases[] = {
         {10, 3, 40, 43, 47},  // 2.5 frames of main track: the third finds it played out
         {7, 2, 28, 30, 33},   // 14.28 samples a frame: every first sample rounded down
@@ -43,9 +46,12 @@ TEST(Soundtrack, PlansAndAssemblesAtWholeAndOddFrameRates)
         const FrameClock clock(c.fps);
         const std::int64_t handover = clock.firstSample(plan.handoverFrame, rate);
         const std::vector<sf::Int16> samples = soundtrackSamples(intro, music, plan, c.fps);
-        ASSERT_EQ(std::int64_t(samples.size()), 2 * clock.firstSample(plan.frames, rate)) << c.fps << " fps";
+        ASSERT_EQ(std::int64_t(samples.size()), 2 * clock.firstSample(plan.frames, rate))
+            << c.fps << " fps";
         for (std::int64_t s = 0; s < std::int64_t(samples.size() / 2); ++s) {
-            const int wanted = s < handover ? 1000 + s : s < handover + 25 ? 5000 + s - handover : 0;
+            const int wanted = s < handover        ? 1000 + s
+                               : s < handover + 25 ? 5000 + s - handover
+                                                   : 0;
             ASSERT_EQ(samples[2 * s], wanted) << c.fps << " fps, sample " << s;
             ASSERT_EQ(samples[2 * s + 1], wanted) << c.fps << " fps, sample " << s;
         }

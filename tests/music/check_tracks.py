@@ -29,8 +29,8 @@ import wave
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from checks import Checks  # noqa: E402
+import show_facts
+from checks import Checks
 
 RATE = 44100
 CHANNELS = 2
@@ -38,10 +38,25 @@ PEAK_LIMIT_DB = -1.0
 GRID_TOLERANCE_MS = 15.0    # an onset this close to a sixteenth counts as on the grid
 ON_GRID_SHARE = 0.95        # of the onsets in the heard part
 
-INTRO = dict(file="assets/intro.flac", subtune=1, bpm=140, frames=877669)
-MUSIC = dict(file="assets/music.flac", subtune=2, bpm=102, frames=1452976)
+SONGS = os.path.join(show_facts.SOURCE, "tools", "music", "songs")
+
+
+def song_setting(song, key):
+    """A number the song file sets on a line of its own: its tempo, its length in frames."""
+    with open(os.path.join(SONGS, song), encoding="utf-8") as f:
+        values = [line.split()[1] for line in f if line.split()[:1] == [key] and len(line.split()) == 2]
+    if len(values) != 1:
+        raise OSError(f"tools/music/songs/{song} has no one line '{key} N'")
+    return int(values[0])
+
+
+# The tempos the show syncs to (src/ShowTiming.hpp) and the lengths the songs give.
+INTRO = dict(file="assets/intro.flac", subtune=1, song="intro.song", bpm=int(show_facts.timing("introTempo")),
+             frames=song_setting("intro.song", "frames"))
+MUSIC = dict(file="assets/music.flac", subtune=2, song="music.song", bpm=int(show_facts.timing("mainTempo")),
+             frames=song_setting("music.song", "frames"))
 TUNE = "assets/quorel.sid"
-HEARD_INTRO_S = 4.0         # the show stops the intro here and starts the main track
+HEARD_INTRO_S = show_facts.timing("handoverSeconds")  # the show stops the intro here, starts the main track
 
 # The intro: the word is typed, "Ja." stands from 1.5 s, the word fades from 3.0 to 4.0 s.
 INTRO_SECTIONS = [("word", 0.0, 1.5), ("groove", 1.5, 3.0), ("fade", 3.0, 3.86)]
@@ -277,6 +292,8 @@ class Judge(Checks):
 
 
 def check_format(judge, track, x, path):
+    tempo = song_setting(track["song"], "tempo")
+    judge.figure(f"{track['song']} at {tempo} bpm", tempo == track["bpm"], f"{track['bpm']}, the show's")
     judge.figure(f"{len(x)} frames", len(x) == track["frames"], f"{track['frames']}")
     peak = decibels(np.abs(x).max())
     judge.figure(f"peak {peak:.2f} dBFS", peak <= PEAK_LIMIT_DB, f"at most {PEAK_LIMIT_DB:.0f} dBFS")

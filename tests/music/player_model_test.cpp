@@ -31,6 +31,7 @@ constexpr long chunk = 256;    // the engine is never asked for fewer samples at
 constexpr long startUp = 512;  // the player's start-up, which clears the chip
 constexpr long searchLimit = 2 * sampleRate;
 constexpr double sampleAt = 0.5;  // of a tick, where the registers are read
+constexpr int placingTicks = 32;  // ticks whose starts place the first
 
 std::vector<std::uint8_t> bytesOf(const std::string& path)
 {
@@ -78,19 +79,48 @@ void expectFramesPlayed(const std::vector<std::uint8_t>& psid, unsigned subtune,
         playTo(played + chunk);
     }
     // Its first tick fell within the last chunk. The routine writes a tick's registers in one
-    // burst at the tick's start: half a tick from there is safely inside each tick, whatever
-    // the engine's processor runs ahead of the samples.
+    // burst at the tick's start, but a chunk is a third of a tick: each of the next ticks that
+    // changes a register shows its start within a chunk too, and as the ticks come at exact
+    // intervals, which falls elsewhere in its chunk, the middle of their estimates places the
+    // first tick's start well inside a chunk. Half a tick from there is safely inside each
+    // tick, whatever the engine's processor runs ahead of the samples.
     const double tickSamples = frames.timerCycles * sampleRate / palCpuClock;
-    const double firstTick = static_cast<double>(played) - chunk / 2.0;
+    const double firstGuess = static_cast<double>(played) - chunk / 2.0;
+    std::vector<double> starts{firstGuess};
+    std::vector<std::pair<long, std::vector<std::uint8_t>>> seen;
+    std::vector<std::uint8_t> last(chip, chip + registerCount);
+    while (played < firstGuess + placingTicks * tickSamples) {
+        playTo(played + chunk);
+        std::vector<std::uint8_t> now(chip, chip + registerCount);
+        seen.emplace_back(played, now);
+        if (now != last) {
+            const double start = static_cast<double>(played) - chunk / 2.0;
+            starts.push_back(start - std::round((start - firstGuess) / tickSamples) * tickSamples);
+        }
+        last = now;
+    }
+    std::nth_element(starts.begin(), starts.begin() + starts.size() / 2, starts.end());
+    const double firstTick = starts[starts.size() / 2];
     std::size_t mismatches = 0;
     for (std::size_t tick = 1; tick < frames.ticks.size(); ++tick) {
-        playTo(std::lround(firstTick + (static_cast<double>(tick) + sampleAt) * tickSamples));
+        const double middle = firstTick + (static_cast<double>(tick) + sampleAt) * tickSamples;
+        const std::uint8_t* held = chip;
+        if (middle < static_cast<double>(played)) {  // among the chunks seen while placing
+            const auto nearest =
+                std::min_element(seen.begin(), seen.end(), [&](const auto& a, const auto& b) {
+                    return std::abs(a.first - chunk / 2.0 - middle) <
+                           std::abs(b.first - chunk / 2.0 - middle);
+                });
+            held = nearest->second.data();
+        } else {
+            playTo(std::lround(middle));
+        }
         const Frame& want = frames.ticks[tick];
-        if (!std::equal(want.begin(), want.end(), chip) && ++mismatches <= 3) {
+        if (!std::equal(want.begin(), want.end(), held) && ++mismatches <= 3) {
             std::string diff;
             for (int r = 0; r < registerCount; ++r)
-                if (want[static_cast<std::size_t>(r)] != chip[r])
-                    diff += " register " + std::to_string(r) + "=" + std::to_string(chip[r]) +
+                if (want[static_cast<std::size_t>(r)] != held[r])
+                    diff += " register " + std::to_string(r) + "=" + std::to_string(held[r]) +
                             " not " + std::to_string(want[static_cast<std::size_t>(r)]);
             ADD_FAILURE() << what << " tick " << tick << ":" << diff;
         }

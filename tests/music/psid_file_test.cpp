@@ -113,16 +113,15 @@ TEST(PsidFile, TheCommittedTuneHasTwoCiaSubtunesOnThePal8580)
     EXPECT_LE(file.size() - music::psidHeaderSize, 8192u);
 }
 
-// The routine writes no I/O register but the chip's and its timer's: it leaves the screen,
-// the video chip and the rest of the machine as the player set them. It may read where the
-// video chip's beam is, to start its timer at one point of the frame.
+// The routine writes no I/O register but the chip's and its timer's, and names no video
+// register at all (neither to write nor to read where the beam is): it leaves the screen, the
+// video chip and the rest of the machine as the player set them.
 TEST(ReplayRoutine, WritesOnlyTheChipAndItsTimer)
 {
     std::ifstream in(std::string(QUOREL_SOURCE_DIR) + "/tools/music/replay/replay.asm");
     const std::regex constant("^\\s*(\\w+)\\s*=\\s*\\$([dD][0-9a-fA-F]{3})\\b");
-    const std::regex store("\\bst[axy]\\s+(\\w+)");
+    const std::regex ioLiteral("\\$[dD][0-9a-fA-F]{3}\\b");
     std::map<std::string, int> io;
-    std::vector<std::pair<int, std::string>> stores;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string code = line.substr(0, line.find(';'));
@@ -131,23 +130,17 @@ TEST(ReplayRoutine, WritesOnlyTheChipAndItsTimer)
             io[found[1]] = std::stoi(found[2].str(), nullptr, 16);
             continue;
         }
-        if (std::regex_search(code, found, store))
-            stores.emplace_back(number, found[1]);
-        EXPECT_EQ(code.find("$d"), std::string::npos)
+        EXPECT_FALSE(std::regex_search(code, ioLiteral))
             << "replay.asm:" << number << " names an I/O address but by a constant";
     }
     const auto chip = [](int a) { return a >= 0xD400 && a <= 0xD418; };
     const auto timer = [](int a) {
         return a == 0xDC04 || a == 0xDC05 || a == 0xDC0D || a == 0xDC0E;
     };
-    const auto beam = [](int a) { return a == 0xD011 || a == 0xD012; };
     ASSERT_FALSE(io.empty()) << "the routine names the chip";
-    for (const auto& [name, address] : io)
-        EXPECT_TRUE(chip(address) || timer(address) || beam(address)) << name;
-    for (const auto& [number, name] : stores) {
-        const auto address = io.find(name);
-        if (address != io.end())
-            EXPECT_FALSE(beam(address->second)) << "replay.asm:" << number << " writes " << name;
+    for (const auto& [name, address] : io) {
+        EXPECT_FALSE(address >= 0xD000 && address <= 0xD3FF) << name << " is a video register";
+        EXPECT_TRUE(chip(address) || timer(address)) << name;
     }
 }
 

@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <ostream>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -21,17 +21,23 @@ constexpr const char* songStart = "tempo 125\nticks 6\nframes 44100\n";
 
 struct FrameCase {
     const char* name;
-    const char* song;      // after songStart
+    const char* song;  // after songStart
     int tick;
-    int reg;               // offset from $D400
+    int reg;  // offset from $D400
     int value;
-    int mask;              // the bits compared
+    int mask;  // the bits compared
 };
 
-void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FrameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // The frequency table's value of a MIDI note.
-int noteFrequency(int midi) { return frequencyTable()[static_cast<std::size_t>(midi - tableBaseNote)]; }
+int noteFrequency(int midi)
+{
+    return frequencyTable()[static_cast<std::size_t>(midi - tableBaseNote)];
+}
 
 class RegisterFrame : public testing::TestWithParam<FrameCase> {};
 
@@ -45,18 +51,22 @@ constexpr const char* arpeggio =
     "instrument chord\n wave pulse&tri\nend\npattern p 4\n 0 A-3 chord arp 3 7\nend\nvoice 3 p\n";
 constexpr const char* filtered =
     "instrument bass\n wave saw&tri\n filter\nend\npattern p 4\n 0 A-1 bass\nend\n"
-    "pattern c 4\n 0 ... cutoff 1000 res 12 mode bp vol 9\n 1 ... vol 1 4\nend\nvoice 2 p\nchip c\n";
+    "pattern c 4\n 0 ... cutoff 1000 res 12 mode bp vol 9\n 1 ... vol 1 4\nend\nvoice 2 p\nchip "
+    "c\n";
 
 TEST_P(RegisterFrame, HoldsWhatTheChipIsTold)
 {
     const FrameCase& c = GetParam();
     const RegisterFrames frames = sequence(parseSong(std::string(songStart) + c.song, c.name));
     ASSERT_LT(static_cast<std::size_t>(c.tick), frames.ticks.size());
-    EXPECT_EQ(frames.ticks[static_cast<std::size_t>(c.tick)][static_cast<std::size_t>(c.reg)] & c.mask, c.value)
+    EXPECT_EQ(frames.ticks[static_cast<std::size_t>(c.tick)][static_cast<std::size_t>(c.reg)] &
+                  c.mask,
+              c.value)
         << "register $D4" << std::hex << c.reg << " on tick " << std::dec << c.tick;
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallSongs, RegisterFrame,
+INSTANTIATE_TEST_SUITE_P(
+    SmallSongs, RegisterFrame,
     testing::Values(
         // The gate opens on the note's tick with the instrument's envelope.
         FrameCase{"GateOnAtTheNote", twoNotes, 0, control, 0x21, 0xFF},
@@ -73,15 +83,21 @@ INSTANTIATE_TEST_SUITE_P(SmallSongs, RegisterFrame,
         FrameCase{"PulseRunsOnHigh", twoNotes, 6, pulseHigh, (1000 + 60) >> 8, 0xFF},
         // A drum: each tick of its wave table a waveform at its own fixed pitch.
         FrameCase{"DrumClickWave", kick, 0, voiceStride + control, 0x41, 0xFF},
-        FrameCase{"DrumClickPitch", kick, 0, voiceStride + frequencyHigh, noteFrequency(52) >> 8, 0xFF},
+        FrameCase{"DrumClickPitch", kick, 0, voiceStride + frequencyHigh, noteFrequency(52) >> 8,
+                  0xFF},
         FrameCase{"DrumThumpWave", kick, 1, voiceStride + control, 0x10, 0xFE},
-        FrameCase{"DrumThumpPitch", kick, 1, voiceStride + frequencyHigh, noteFrequency(48) >> 8, 0xFF},
+        FrameCase{"DrumThumpPitch", kick, 1, voiceStride + frequencyHigh, noteFrequency(48) >> 8,
+                  0xFF},
         FrameCase{"DrumGateCloses", kick, 2, voiceStride + control, 0x10, 0xFF},
         // The arpeggio: the note, then +3, then +7 semitones, then the note again.
-        FrameCase{"ArpRoot", arpeggio, 0, 2 * voiceStride + frequencyHigh, noteFrequency(57) >> 8, 0xFF},
-        FrameCase{"ArpThird", arpeggio, 1, 2 * voiceStride + frequencyHigh, noteFrequency(60) >> 8, 0xFF},
-        FrameCase{"ArpFifth", arpeggio, 2, 2 * voiceStride + frequencyHigh, noteFrequency(64) >> 8, 0xFF},
-        FrameCase{"ArpAgain", arpeggio, 3, 2 * voiceStride + frequencyHigh, noteFrequency(57) >> 8, 0xFF},
+        FrameCase{"ArpRoot", arpeggio, 0, 2 * voiceStride + frequencyHigh, noteFrequency(57) >> 8,
+                  0xFF},
+        FrameCase{"ArpThird", arpeggio, 1, 2 * voiceStride + frequencyHigh, noteFrequency(60) >> 8,
+                  0xFF},
+        FrameCase{"ArpFifth", arpeggio, 2, 2 * voiceStride + frequencyHigh, noteFrequency(64) >> 8,
+                  0xFF},
+        FrameCase{"ArpAgain", arpeggio, 3, 2 * voiceStride + frequencyHigh, noteFrequency(57) >> 8,
+                  0xFF},
         FrameCase{"CombinedWaveforms", arpeggio, 0, 2 * voiceStride + control, 0x51, 0xFF},
         // The filter: voice 2 routed, the cutoff's 11 bits split, resonance, band and volume.
         FrameCase{"RoutedVoice", filtered, 0, resonanceRoute, 0xC2, 0xFF},

@@ -145,7 +145,8 @@ TEST_P(Rendering, ReproducesTheCommittedTrack)
     const std::string rendered =
         std::string(QUOREL_BINARY_DIR) + "/music-render-" + track.name + ".flac";
     std::remove(rendered.c_str());
-    const std::string command = std::string("'") + QUOREL_RENDERER + "' '" + source +
+    // --verbose: the line that names the libsidplayfp it rendered with.
+    const std::string command = std::string("'") + QUOREL_RENDERER + "' --verbose '" + source +
                                 "/assets/quorel.sid' " + std::to_string(track.subtune) + " " +
                                 std::to_string(track.frames) + " '" + rendered + "' --any-peak";
     int status = -1;

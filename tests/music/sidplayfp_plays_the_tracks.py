@@ -30,8 +30,7 @@ import wave
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from checks import Checks  # noqa: E402
+from checks import Checks
 
 SECONDS = 8
 MAX_LAG_S = 2.0

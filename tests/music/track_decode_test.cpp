@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr unsigned    rate           = 44100;
-constexpr unsigned    channels       = 2;
-constexpr int         peakLimit      = 29204;  // -1 dBFS of 16-bit full scale
-constexpr std::size_t silentEndFrames = 441;   // the last 10 ms
+constexpr unsigned rate = 44100;
+constexpr unsigned channels = 2;
+constexpr int peakLimit = 29204;              // -1 dBFS of 16-bit full scale
+constexpr std::size_t silentEndFrames = 441;  // the last 10 ms
 
 struct TrackCase {
     const char* name;
@@ -23,7 +23,10 @@ struct TrackCase {
     bool endsSilent;  // the greetings leave for the last screen as the track falls silent
 };
 
-void PrintTo(const TrackCase& track, std::ostream* out) { *out << track.name; }
+void PrintTo(const TrackCase& track, std::ostream* out)
+{
+    *out << track.name;
+}
 
 class EmbeddedTrack : public testing::TestWithParam<TrackCase> {};
 
@@ -39,19 +42,23 @@ TEST_P(EmbeddedTrack, DecodesWholeAtTheExactLength)
 
     const sf::Int16* samples = buffer.getSamples();
     const std::size_t count = buffer.getSampleCount();
-    const auto loudest = std::max_element(samples, samples + count,
-        [](sf::Int16 a, sf::Int16 b) { return std::abs(int(a)) < std::abs(int(b)); });
+    const auto loudest = std::max_element(samples, samples + count, [](sf::Int16 a, sf::Int16 b) {
+        return std::abs(int(a)) < std::abs(int(b));
+    });
     EXPECT_LE(std::abs(int(*loudest)), peakLimit) << "at sample " << (loudest - samples) / channels;
     if (track.endsSilent) {
         const std::size_t tail = silentEndFrames * channels;
-        EXPECT_TRUE(std::all_of(samples + count - tail, samples + count, [](sf::Int16 s) { return s == 0; }))
-            << "the last 10 ms are not silent";
+        EXPECT_TRUE(std::all_of(samples + count - tail, samples + count, [](sf::Int16 s) {
+            return s == 0;
+        })) << "the last 10 ms are not silent";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTracks, EmbeddedTrack,
-    testing::Values(TrackCase{"intro", &introAsset, 877669, false},
-                    TrackCase{"music", &musicAsset, 1452976, true}),
-    [](const testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
+                         testing::Values(TrackCase{"intro", &introAsset, 877669, false},
+                                         TrackCase{"music", &musicAsset, 1452976, true}),
+                         [](const testing::TestParamInfo<TrackCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

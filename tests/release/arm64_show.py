@@ -17,11 +17,9 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from checks import Checks
+from private_display import PrivateDisplay
 
-from checks import Checks  # noqa: E402
-
-SCREEN = "1280x1024x24"
 WINDOW_WITHIN = 300.0       # seconds for the emulated show to map its prompt window
 DRAWN_WITHIN = 120.0        # then for the prompt to show something drawn
 SHOW_FOR = 8.0              # seconds of show after the answer
@@ -36,16 +34,12 @@ def say(message):
 class XServer:
     def __init__(self, work):
         self.log = open(os.path.join(work, "xvfb.log"), "w")
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN,
-                                         "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
+        try:
+            self.server = PrivateDisplay(log=self.log)
+        except RuntimeError:
+            self.log.close()
             raise RuntimeError("Xvfb gave no display number (see xvfb.log)")
-        self.display = ":" + number
+        self.display = self.server.display
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def run(self, *command, check=True):
@@ -67,8 +61,7 @@ class XServer:
         return int(self.run("identify", "-format", "%k", path).stdout.strip())
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+        self.server.stop()
         self.log.close()
 
 

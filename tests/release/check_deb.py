@@ -26,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 
+import show_facts
 from check_install import expected_files
 from release_checks import Checks
 
@@ -105,10 +106,7 @@ def control_facts(checks):
     """debian/control states the show's web page and event date as the show has them."""
     with open(os.path.join(SOURCE, "debian", "control")) as f:
         control = f.read()
-    with open(os.path.join(SOURCE, "src", "ShowConstants.hpp")) as f:
-        web_page = re.search(r'webPageAddress = "([^"]+)"', f.read()).group(1)
-    with open(os.path.join(SOURCE, "src", "Invitation.cpp")) as f:
-        event_date = re.search(r'eventDate\("([^"]+)"\)', f.read()).group(1)
+    web_page, event_date = show_facts.web_page(), show_facts.event_date()
     checks.expect(re.search(r"^Homepage: %s$" % re.escape(web_page), control, re.M),
                   "debian/control's Homepage is not the show's web page %s" % web_page)
     checks.expect("(%s)" % event_date in control,
@@ -289,7 +287,8 @@ def main():
     parser.add_argument("--suite", choices=sorted(SUFFIX), default=this_release(),
                         help="the suite the packages are made for (default: this system's, %(default)s)")
     parser.add_argument("--changes")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="parallel jobs (default: the CPUs this process may run on)")
     parser.add_argument("--architecture", help="the architecture the packages must be built for "
                         "(default: the one the .changes names)")
     args = parser.parse_args()

@@ -18,9 +18,8 @@ import sys
 import tarfile
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from checks import Checks  # noqa: E402
+from checks import Checks
 
 PACKAGES = ["quorel-invitation", "quorel-capture"]
 # hardening-check's option that skips a feature the architecture does not have.

@@ -7,7 +7,6 @@ usage: check_install.py --build DIR --recipe LOGO.txt --logo LOGO.png --version 
 """
 import argparse
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -94,6 +93,73 @@ def validate(checks, command, label):
     return result.stdout
 
 
+def check_files(checks, prefix):
+    """Exactly the release's files, of both components."""
+    expected = sorted(expected_files("show") + expected_files("capture"))
+    found = installed_files(prefix)
+    checks.expect(found == expected, "installed files differ: missing %s, unexpected %s" % (
+        sorted(set(expected) - set(found)), sorted(set(found) - set(expected))))
+
+
+def check_menu_entry(checks, share):
+    desktop = os.path.join(share, "applications", APP_ID + ".desktop")
+    if not os.path.exists(desktop):
+        return
+    validate(checks, ["desktop-file-validate", desktop], "desktop-file-validate")
+    with open(desktop) as f:
+        entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    checks.expect(entry.get("Exec") == "quorel-invitation" and entry.get("Icon") == APP_ID,
+                  "the menu entry's Exec %r and Icon %r are not the bare names" % (entry.get("Exec"), entry.get("Icon")))
+
+
+def check_metainfo(checks, share, version):
+    metainfo = os.path.join(share, "metainfo", APP_ID + ".metainfo.xml")
+    if not os.path.exists(metainfo):
+        return
+    validate(checks, ["appstreamcli", "validate", "--no-net", metainfo], "appstreamcli validate")
+    with open(metainfo) as f:
+        text = f.read()
+    checks.expect('<release version="%s" date="' % version in text,
+                  "the metainfo's release is not version %s" % version)
+
+
+def check_manuals(checks, prefix, version):
+    """Each manual page renders without a warning, with its sections and the version. That the
+    capture's page names the options of its --help is check_manual.py's."""
+    for relative, headings in MANUALS.items():
+        manual = os.path.join(prefix, relative)
+        if not os.path.exists(manual):
+            continue
+        name = os.path.basename(relative)
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+        result = subprocess.run(["man", "--warnings", "-l", manual], env=env, text=True,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        checks.expect(result.returncode == 0 and not result.stderr.strip(),
+                      "%s does not render cleanly: %s" % (name, result.stderr.strip()))
+        for heading in headings:
+            checks.expect("\n" + heading + "\n" in result.stdout, "%s has no %s section" % (name, heading))
+        program = name.rsplit(".", 1)[0]
+        checks.expect("%s %s" % (program, version) in result.stdout,
+                      "%s does not carry version %s" % (name, version))
+
+
+def check_icons(checks, share, recipe_path, logo):
+    """The 512-pixel icon is the logo; every smaller one the recipe painted crisp at its size."""
+    recipe = read_recipe(recipe_path)
+    icons = os.path.join(share, "icons", "hicolor")
+    big = os.path.join(icons, "512x512", "apps", APP_ID + ".png")
+    if not os.path.exists(big):
+        return
+    big_pixels = png_pixels(big)[2]
+    checks.expect(big_pixels == png_pixels(logo)[2],
+                  "the 512x512 icon is not the logo the window shows (%s)" % logo)
+    palette = {pixel for pixel in big_pixels if pixel[3] == 255}
+    for size in ICON_SIZES:
+        path = os.path.join(icons, "%dx%d" % (size, size), "apps", APP_ID + ".png")
+        if os.path.exists(path):
+            check_icon(checks, path, size, recipe, palette)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True)
@@ -102,67 +168,15 @@ def main():
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
     checks = Checks("install-tree")
-    expected = sorted(expected_files("show") + expected_files("capture"))
     with tempfile.TemporaryDirectory(prefix="quorel-install-") as prefix:
         subprocess.run(["cmake", "--install", args.build, "--prefix", prefix], check=True,
                        stdout=subprocess.DEVNULL)
-        found = installed_files(prefix)
-        checks.expect(found == expected, "installed files differ: missing %s, unexpected %s" % (
-            sorted(set(expected) - set(found)), sorted(set(found) - set(expected))))
         share = os.path.join(prefix, "share")
-
-        desktop = os.path.join(share, "applications", APP_ID + ".desktop")
-        if os.path.exists(desktop):
-            validate(checks, ["desktop-file-validate", desktop], "desktop-file-validate")
-            with open(desktop) as f:
-                entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-            checks.expect(entry.get("Exec") == "quorel-invitation" and entry.get("Icon") == APP_ID,
-                          "the menu entry's Exec %r and Icon %r are not the bare names" % (entry.get("Exec"), entry.get("Icon")))
-
-        metainfo = os.path.join(share, "metainfo", APP_ID + ".metainfo.xml")
-        if os.path.exists(metainfo):
-            validate(checks, ["appstreamcli", "validate", "--no-net", metainfo], "appstreamcli validate")
-            with open(metainfo) as f:
-                text = f.read()
-            checks.expect('<release version="%s" date="' % args.version in text,
-                          "the metainfo's release is not version %s" % args.version)
-
-        for relative, headings in MANUALS.items():
-            manual = os.path.join(prefix, relative)
-            if not os.path.exists(manual):
-                continue
-            name = os.path.basename(relative)
-            env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
-            result = subprocess.run(["man", "--warnings", "-l", manual], env=env, text=True,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            checks.expect(result.returncode == 0 and not result.stderr.strip(),
-                          "%s does not render cleanly: %s" % (name, result.stderr.strip()))
-            for heading in headings:
-                checks.expect("\n" + heading + "\n" in result.stdout, "%s has no %s section" % (name, heading))
-            program = name.rsplit(".", 1)[0]
-            checks.expect("%s %s" % (program, args.version) in result.stdout,
-                          "%s does not carry version %s" % (name, args.version))
-            if program == "quorel-capture":
-                # The manual follows the program: every option its --help names is described.
-                shown = subprocess.run([os.path.join(args.build, program), "--help"], text=True,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout
-                options = sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", shown)))
-                checks.expect(options, "%s --help names no options" % program)
-                undocumented = [option for option in options if option not in result.stdout]
-                checks.expect(not undocumented, "%s does not describe %s" % (name, ", ".join(undocumented)))
-
-        recipe = read_recipe(args.recipe)
-        icons = os.path.join(share, "icons", "hicolor")
-        big = os.path.join(icons, "512x512", "apps", APP_ID + ".png")
-        if os.path.exists(big):
-            big_pixels = png_pixels(big)[2]
-            checks.expect(big_pixels == png_pixels(args.logo)[2],
-                          "the 512x512 icon is not the logo the window shows (%s)" % args.logo)
-            palette = {pixel for pixel in big_pixels if pixel[3] == 255}
-            for size in ICON_SIZES:
-                path = os.path.join(icons, "%dx%d" % (size, size), "apps", APP_ID + ".png")
-                if os.path.exists(path):
-                    check_icon(checks, path, size, recipe, palette)
+        check_files(checks, prefix)
+        check_menu_entry(checks, share)
+        check_metainfo(checks, share, args.version)
+        check_manuals(checks, prefix, args.version)
+        check_icons(checks, share, args.recipe, args.logo)
     return checks.finish()
 
 

@@ -26,13 +26,13 @@ import tempfile
 from release_checks import Checks
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
 import nfo  # noqa: E402
+import show_facts  # noqa: E402
 
 MAKE_PORTABLE = os.path.join(SOURCE, "scripts", "release", "make-portable")
 LICENCES = os.path.join(SOURCE, "packaging", "licenses")
-OPENAL_SOURCE = "openal-soft_1.24.2.orig.tar.gz"
-OPENAL_VERSION = b"1.24.2"
+OPENAL_SOURCE = show_facts.openal_tarball()
+OPENAL_VERSION = show_facts.openal().encode("ascii")
 OWN_LICENCES = ["quorel-invitation.txt", "OFL-1.1.txt", "CC-BY-4.0.txt"]
 PROGRAM = "quorel-invitation"
 # The libraries that make the archive run without SFML, OpenAL Soft and the codecs installed.
@@ -92,7 +92,7 @@ def check_text_files(checks, folder, names):
         text = f.read().decode("ascii", errors="replace")
     for problem in nfo.problems(text):
         checks.expect(False, "the .nfo: " + problem)
-    for needed in ("2021-08-14", "15:00 CEST", "https://quorel.example", "Escape", "Tesselmop",
+    for needed in (show_facts.event_opening(), show_facts.web_page(), "Escape", "Tesselmop",
                    "LICENCES", OPENAL_SOURCE):
         checks.expect(needed in text, "the .nfo does not mention %r" % needed)
     for name in names:
@@ -171,67 +171,73 @@ def skip(extract_to, packing):
     return SKIPPED
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--screenshot", required=True, help="the README's picture, packed if it exists")
-    parser.add_argument("--extract-to", required=True)
-    args = parser.parse_args()
-    checks = Checks("portable-archive")
-    top = "%s-%s-linux-x86_64" % (PROGRAM, args.version)
-    if os.path.exists(os.path.join(args.extract_to, NOT_PACKED)):
-        os.remove(os.path.join(args.extract_to, NOT_PACKED))
+class AboveCeiling(Exception):
+    """The packer refused this release's libraries: its output."""
 
-    with tempfile.TemporaryDirectory(prefix="quorel-portable-") as packages:
-        archives = []
-        for attempt in ("first", "second"):
-            target = os.path.join(packages, attempt)
-            made = subprocess.run(["/usr/bin/python3", MAKE_PORTABLE, "--build", args.build, "--output", target],
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "wrote" in line))
-            archive = os.path.join(target, top + ".tar.gz")
-            if made.returncode != 0 and release() != PACKED_ON and ABOVE_CEILING in made.stdout:
-                return skip(args.extract_to, made.stdout)
-            if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
-                                 "make-portable did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
-                return checks.finish()
-            archives.append(archive)
-        with open(archives[0], "rb") as a, open(archives[1], "rb") as b:
-            checks.expect(a.read() == b.read(), "two packings of %s differ" % os.path.basename(archive))
-        archive = archives[0]
-        checks.note("archive: %s, %d bytes" % (os.path.basename(archive), os.path.getsize(archive)))
-        beside = os.path.join(os.path.dirname(archive), OPENAL_SOURCE)
-        checks.expect(os.path.isfile(beside), "no %s beside the archive" % OPENAL_SOURCE)
-        shutil.rmtree(args.extract_to, ignore_errors=True)
-        os.makedirs(args.extract_to)
-        with tarfile.open(archive) as tar:
-            members = tar.getmembers()
-            outside = [m.name for m in members if m.name.split("/")[0] != top]
-            checks.expect(not outside, "archive entries outside the folder %s: %s" % (top, outside[:5]))
-            links = [m.name for m in members if m.issym() or m.islnk()]
-            checks.expect(not links, "the archive holds links, which not every unpacker keeps: %s" % links)
-            owners = {(m.uid, m.gid, m.uname, m.gname) for m in members}
-            checks.expect(owners == {(0, 0, "root", "root")}, "the archive's entries are owned by %s" % owners)
-            names = [m.name for m in members]
-            checks.expect(names == sorted(names, key=lambda name: name.split("/")),
-                          "the archive's entries are not sorted")
-            tar.extractall(args.extract_to)
-    folder = os.path.join(args.extract_to, top)
 
-    files = sorted(os.path.relpath(os.path.join(d, n), folder) for d, _, ns in os.walk(folder) for n in ns)
-    libraries = sorted(name[len("lib/"):] for name in files if name.startswith("lib/"))
+def pack_twice(checks, build, top, packages):
+    """The archive, packed twice into fresh folders under packages: both the same bytes, OpenAL
+    Soft's source beside it. Returns its path, or None when a packing failed; raises AboveCeiling
+    when this release's libraries are too new to be packed."""
+    archives = []
+    for attempt in ("first", "second"):
+        target = os.path.join(packages, attempt)
+        made = subprocess.run(["/usr/bin/python3", MAKE_PORTABLE, "--build", build, "--output", target],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        print("\n".join(line for line in made.stdout.splitlines() if "bundle-portable" in line or "wrote" in line))
+        archive = os.path.join(target, top + ".tar.gz")
+        if made.returncode != 0 and release() != PACKED_ON and ABOVE_CEILING in made.stdout:
+            raise AboveCeiling(made.stdout)
+        if not checks.expect(made.returncode == 0 and os.path.isfile(archive),
+                             "make-portable did not write %s:\n%s" % (os.path.basename(archive), made.stdout)):
+            return None
+        archives.append(archive)
+    with open(archives[0], "rb") as a, open(archives[1], "rb") as b:
+        checks.expect(a.read() == b.read(), "two packings of %s differ" % os.path.basename(archive))
+    archive = archives[0]
+    checks.note("archive: %s, %d bytes" % (os.path.basename(archive), os.path.getsize(archive)))
+    beside = os.path.join(os.path.dirname(archive), OPENAL_SOURCE)
+    checks.expect(os.path.isfile(beside), "no %s beside the archive" % OPENAL_SOURCE)
+    return archive
+
+
+def unpack(checks, archive, top, extract_to):
+    """One top folder, no links, root's entries in sorted order; unpacked into extract_to."""
+    shutil.rmtree(extract_to, ignore_errors=True)
+    os.makedirs(extract_to)
+    with tarfile.open(archive) as tar:
+        members = tar.getmembers()
+        outside = [m.name for m in members if m.name.split("/")[0] != top]
+        checks.expect(not outside, "archive entries outside the folder %s: %s" % (top, outside[:5]))
+        links = [m.name for m in members if m.issym() or m.islnk()]
+        checks.expect(not links, "the archive holds links, which not every unpacker keeps: %s" % links)
+        owners = {(m.uid, m.gid, m.uname, m.gname) for m in members}
+        checks.expect(owners == {(0, 0, "root", "root")}, "the archive's entries are owned by %s" % owners)
+        names = [m.name for m in members]
+        checks.expect(names == sorted(names, key=lambda name: name.split("/")),
+                      "the archive's entries are not sorted")
+        tar.extractall(extract_to)
+    return os.path.join(extract_to, top)
+
+
+def check_top_files(checks, files, screenshot):
+    """The executable, the .nfo, file_id.diz, the release's extras and the screenshot where the
+    README has one."""
     expected_top = {PROGRAM, PROGRAM + ".nfo", "file_id.diz"}
-    if os.path.exists(args.screenshot):
+    if os.path.exists(screenshot):
         expected_top.add(PROGRAM + ".png")
     else:
-        checks.note("no %s yet: the archive carries no screenshot" % args.screenshot)
+        checks.note("no %s yet: the archive carries no screenshot" % screenshot)
     with open(os.path.join(SOURCE, "packaging", "release-extras.txt")) as f:
         expected_top |= {os.path.basename(line.strip()) for line in f if line.strip() and not line.startswith("#")}
     top_files = {name for name in files if "/" not in name}
     checks.expect(top_files == expected_top, "top-level files %s, expected %s" % (sorted(top_files), sorted(expected_top)))
     checks.note("files:\n  " + "\n  ".join(files))
 
+
+def check_bundled(checks, folder, libraries):
+    """What a stock desktop lacks, and nothing the system provides; OpenAL Soft of the release's
+    version; every library's licence text."""
     for pattern in MUST_BUNDLE:
         checks.expect(any(fnmatch.fnmatchcase(name, pattern) for name in libraries), "lib/ lacks %s" % pattern)
     system = [name for name in libraries if matches(name, NEVER_BUNDLE)]
@@ -243,7 +249,10 @@ def main():
                           "from the source beside the archive" % OPENAL_VERSION.decode())
     check_licences(checks, folder, libraries)
 
-    executable = os.path.join(folder, PROGRAM)
+
+def check_linking(checks, folder, executable, libraries):
+    """Each ELF file's RUNPATH, and every bundled library found in lib/ and used by something;
+    returns the ELF files."""
     checks.expect(os.access(executable, os.X_OK), "%s is not executable" % PROGRAM)
     elf_files = [executable] + [os.path.join(folder, "lib", name) for name in libraries]
     lib_dir = os.path.realpath(os.path.join(folder, "lib"))
@@ -271,7 +280,12 @@ def main():
                 checks.expect(not inside, "%s: %s resolves inside the archive" % (label, name))
     unused = sorted(set(libraries) - used)
     checks.expect(not unused, "lib/ holds libraries nothing needs: %s" % unused)
+    return elf_files
 
+
+def check_symbol_versions(checks, elf_files, nfo_text):
+    """The newest GLIBC_ and GLIBCXX_ versions any file asks for stay under the ceiling, and the
+    .nfo states them."""
     highest = highest_versions(elf_files)
     checks.note("highest symbol versions: " + ", ".join("%s_%s" % item for item in sorted(highest.items())))
     for family, limit in CEILING.items():
@@ -279,9 +293,36 @@ def main():
         if checks.expect(number is not None, "no file asks for any %s_ version" % family):
             checks.expect(version_key(number) <= limit, "%s_%s is above the ceiling %s_%s" % (
                 family, number, family, ".".join(map(str, limit))))
-    nfo = check_text_files(checks, folder, files)
     for family, number in highest.items():
-        checks.expect("%s_%s " % (family, number) in nfo, "the .nfo does not state %s_%s" % (family, number))
+        checks.expect("%s_%s " % (family, number) in nfo_text, "the .nfo does not state %s_%s" % (family, number))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--screenshot", required=True, help="the README's picture, packed if it exists")
+    parser.add_argument("--extract-to", required=True)
+    args = parser.parse_args()
+    checks = Checks("portable-archive")
+    top = "%s-%s-linux-x86_64" % (PROGRAM, args.version)
+    if os.path.exists(os.path.join(args.extract_to, NOT_PACKED)):
+        os.remove(os.path.join(args.extract_to, NOT_PACKED))
+
+    with tempfile.TemporaryDirectory(prefix="quorel-portable-") as packages:
+        try:
+            archive = pack_twice(checks, args.build, top, packages)
+        except AboveCeiling as refused:
+            return skip(args.extract_to, str(refused))
+        if archive is None:
+            return checks.finish()
+        folder = unpack(checks, archive, top, args.extract_to)
+    files = sorted(os.path.relpath(os.path.join(d, n), folder) for d, _, ns in os.walk(folder) for n in ns)
+    libraries = sorted(name[len("lib/"):] for name in files if name.startswith("lib/"))
+    check_top_files(checks, files, args.screenshot)
+    check_bundled(checks, folder, libraries)
+    elf_files = check_linking(checks, folder, os.path.join(folder, PROGRAM), libraries)
+    check_symbol_versions(checks, elf_files, check_text_files(checks, folder, files))
     return checks.finish()
 
 

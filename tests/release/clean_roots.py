@@ -32,8 +32,6 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-sys.path.insert(0, os.path.join(SOURCE, "tests"))  # checks.py
 
 from checks import Checks, Unfinished  # noqa: E402
 
@@ -92,16 +90,16 @@ def installed(root, package):
 
 
 def make_root(root, suite, mirror, include=None):
-    """A fresh minimal Debian root with only the packages the show's test needs, or those
-    named in include."""
+    """A fresh minimal Debian root with only the packages the show's test needs (or those of
+    include: none at all for a newcomer's bare system)."""
     remove_root(root)
     os.makedirs(os.path.dirname(root), exist_ok=True)
     started = time.monotonic()
     log = root + ".debootstrap.log"
-    packages = SUITES[suite]["root"] if include is None else include
+    include = SUITES[suite]["root"] if include is None else include
     with open(log, "w") as out:
-        status = subprocess.run(["debootstrap", "--variant=minbase", "--include=" + ",".join(packages),
-                                 suite, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
+        status = subprocess.run(["debootstrap", "--variant=minbase"] + (["--include=" + ",".join(include)] if include else [])
+                                + [suite, root, mirror], stdout=out, stderr=subprocess.STDOUT).returncode
     if status != 0:
         raise Unfinished("debootstrap failed with status %d (see %s)" % (status, log))
     return time.monotonic() - started

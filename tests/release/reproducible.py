@@ -17,7 +17,6 @@ import sys
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from checks import Checks  # noqa: E402
 
@@ -59,7 +58,8 @@ def build_and_pack(folder, jobs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--work", required=True)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="parallel jobs (default: the CPUs this process may run on)")
     parser.add_argument("--keep", action="store_true", help="keep both build folders")
     args = parser.parse_args()
     work = os.path.abspath(args.work)

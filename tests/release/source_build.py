@@ -24,9 +24,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from checks import Checks  # noqa: E402
+from checks import Checks
 
 MIRROR = "http://deb.debian.org/debian"
 SUITE = "bookworm"
@@ -148,7 +147,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dsc", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="parallel jobs (default: the CPUs this process may run on)")
     parser.add_argument("--mirror", default=MIRROR)
     parser.add_argument("--keep", action="store_true", help="keep the root")
     args = parser.parse_args()

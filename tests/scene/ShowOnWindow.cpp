@@ -14,7 +14,8 @@ ShowOnWindow::ShowOnWindow(unsigned width, unsigned height, bool paced)
     setUpShow(show, false);
     if (!paced)
         window.setFramerateLimit(0);
-    show.view = Stage::getLetterboxView(show.view, static_cast<int>(width), static_cast<int>(height));
+    show.view =
+        Stage::getLetterboxView(show.view, static_cast<int>(width), static_cast<int>(height));
     show.window->setView(show.view);
 }
 

@@ -1,7 +1,8 @@
 // Frames read back from a real window: letters in their cells, the rainbow colours, the bars, and
 // the dark blue behind the greetings out to the letterbox bars.
-#include "ShowOnWindow.hpp"
 #include "ShowConstants.hpp"
+#include "ShowOnWindow.hpp"
+#include "ShowTiming.hpp"
 #include "scenes/HsvColor.hpp"
 #include "scenes/SceneMath.hpp"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double beatSeconds = 60.0 / 102.0;
+constexpr double beatSeconds = 60.0 / mainTempo;
 
 // The sample frame a little after this time, so that the show's clock reads at least it.
 std::uint64_t introSample(double seconds)
@@ -27,7 +28,10 @@ std::uint64_t beatSample(double beats)
 }
 
 // The 20-unit character cell at this canvas position, one text line (size 30) high.
-sf::IntRect cell(int x, int y) { return {x, y, 20, 40}; }
+sf::IntRect cell(int x, int y)
+{
+    return {x, y, 20, 40};
+}
 
 class FramePixels : public testing::Test {
 protected:
@@ -36,7 +40,8 @@ protected:
     {
         if (HasFailure() && frame.getSize().x > 0)
             std::cout << "frame saved to "
-                      << saveFailedFrame(frame, testing::UnitTest::GetInstance()->current_test_info()->name())
+                      << saveFailedFrame(
+                             frame, testing::UnitTest::GetInstance()->current_test_info()->name())
                       << "\n";
     }
     void drawAtIntro(double seconds)
@@ -58,9 +63,16 @@ protected:
 
 TEST_F(FramePixels, QuestionWordIsTypedOnTheIntrosSixteenths)
 {
-    struct Case { double seconds; int letters; bool answer; int brightest; };
+    struct Case {
+        double seconds;
+        int letters;
+        bool answer;
+        int brightest;
+    };
     const Case cases[] = {
-        {0.0, 1, false, 255}, {1.2, 6, false, 255}, {1.5, 6, true, 255},
+        {0.0, 1, false, 255},
+        {1.2, 6, false, 255},
+        {1.5, 6, true, 255},
         {3.5, 6, true, 127},  // fading: alpha 127 over black
     };
     for (const Case& c : cases) {
@@ -85,7 +97,11 @@ TEST_F(FramePixels, QuestionWordIsTypedOnTheIntrosSixteenths)
 
 TEST_F(FramePixels, RefusalWordsStandOnTheirBarsRow)
 {
-    struct Case { double beats; int row; int letters; };
+    struct Case {
+        double beats;
+        int row;
+        int letters;
+    };
     const Case cases[] = {{0.0, 300, 1}, {6.7, 320, 4}, {9.0, 340, 2}, {3.6, 300, 0}};
     for (const Case& c : cases) {
         drawAtBeats(stateRefusalWords, c.beats);
@@ -106,10 +122,15 @@ TEST_F(FramePixels, NameAndDateTakeTheirRainbowColours)
         EXPECT_TRUE(hasColour(frame, cell(100 + 20 * i, 400), sf::Color::White)) << "letter " << i;
     EXPECT_EQ(inkIn(frame, cell(200, 400)), 0) << "the sixth letter shows from beat 21";
 
-    struct Case { double beats; sf::Color colours[6]; };
+    struct Case {
+        double beats;
+        sf::Color colours[6];
+    };
     const Case cases[] = {
-        {25.0, {{255, 0, 0}, {255, 148, 0}, {208, 255, 0}, {59, 255, 0}, {0, 255, 84}, {0, 255, 220}}},
-        {28.0, {{97, 255, 0}, {246, 255, 0}, {255, 110, 0}, {255, 0, 38}, {255, 0, 191}, {169, 0, 255}}},
+        {25.0,
+         {{255, 0, 0}, {255, 148, 0}, {208, 255, 0}, {59, 255, 0}, {0, 255, 84}, {0, 255, 220}}},
+        {28.0,
+         {{97, 255, 0}, {246, 255, 0}, {255, 110, 0}, {255, 0, 38}, {255, 0, 191}, {169, 0, 255}}},
     };
     for (const Case& c : cases) {
         drawAtBeats(stateEventTitle, c.beats);
@@ -121,14 +142,16 @@ TEST_F(FramePixels, NameAndDateTakeTheirRainbowColours)
     }
 
     drawAtBeats(stateEventTitle, 32.0);
-    EXPECT_TRUE(hasColour(frame, cell(250, 400), sf::Color(255, 0, 63))) << "the date's first character";
+    EXPECT_TRUE(hasColour(frame, cell(250, 400), sf::Color(255, 0, 63)))
+        << "the date's first character";
     EXPECT_EQ(inkIn(frame, cell(270, 400)), 0);
 }
 
 TEST_F(FramePixels, RasterBarsFormTheRainbowBand)
 {
     drawAtBeats(stateRasterBars, 52.0);
-    const double beats = stage.show.beats();  // the phase moves 100 radians per beat: use the exact clock
+    const double beats =
+        stage.show.beats();  // the phase moves 100 radians per beat: use the exact clock
     // Each bar shows its colour where no later bar covers it, from edge to edge of the canvas.
     std::vector<double> tops;
     for (int hue = 1; hue < 361; hue += 30)
@@ -136,10 +159,12 @@ TEST_F(FramePixels, RasterBarsFormTheRainbowBand)
     int checked = 0;
     for (std::size_t bar = 0; bar < tops.size(); ++bar) {
         const sf::Color colour = hsvColor(1 + 30 * static_cast<int>(bar), 1.0f, 1.0f);
-        for (int row = static_cast<int>(std::ceil(tops[bar])); row + 0.5 < tops[bar] + 10.0; ++row) {
+        for (int row = static_cast<int>(std::ceil(tops[bar])); row + 0.5 < tops[bar] + 10.0;
+             ++row) {
             bool covered = false;
             for (std::size_t later = bar + 1; later < tops.size(); ++later)
-                covered = covered || (row + 0.5 > tops[later] - 0.5 && row - 0.5 < tops[later] + 10.5);
+                covered =
+                    covered || (row + 0.5 > tops[later] - 0.5 && row - 0.5 < tops[later] + 10.5);
             if (covered)
                 continue;
             for (unsigned x : {0u, 400u, 799u})
@@ -179,18 +204,24 @@ TEST(LetterboxedFrame, GreetingsFillTheBarsWithDarkBlue)
 
     frame = stage.drawFrame();
     // Canvas unit = 1.8 pixels, the canvas starting at x = 240.
-    const struct { unsigned x, y; const char* where; } background[] = {
-        {0, 0, "left bar"}, {239, 1079, "left bar"}, {1680, 0, "right bar"}, {1919, 1079, "right bar"},
-        {245, 5, "canvas corner"}, {1670, 1075, "canvas corner"},
+    const struct {
+        unsigned x, y;
+        const char* where;
+    } background[] = {
+        {0, 0, "left bar"},        {239, 1079, "left bar"},   {1680, 0, "right bar"},
+        {1919, 1079, "right bar"}, {245, 5, "canvas corner"}, {1670, 1075, "canvas corner"},
     };
     for (const auto& point : background)
         EXPECT_EQ(frame.getPixel(point.x, point.y), greetingsBlue) << point.where;
     EXPECT_TRUE(hasColour(frame, {240 + 450, 180, 432, 90}, sf::Color::White)) << "heading";
-    EXPECT_TRUE(hasColour(frame, {240 + 90, 360, 1350, 450}, sf::Color::White)) << "greetings block";
+    EXPECT_TRUE(hasColour(frame, {240 + 90, 360, 1350, 450}, sf::Color::White))
+        << "greetings block";
     EXPECT_EQ(inkIn(frame, {0, 0, 240, 1080}, greetingsBlue), 0) << "nothing drawn in the left bar";
-    EXPECT_EQ(inkIn(frame, {1680, 0, 240, 1080}, greetingsBlue), 0) << "nothing drawn in the right bar";
+    EXPECT_EQ(inkIn(frame, {1680, 0, 240, 1080}, greetingsBlue), 0)
+        << "nothing drawn in the right bar";
     if (HasFailure())
-        std::cout << "frame saved to " << saveFailedFrame(frame, "GreetingsFillTheBarsWithDarkBlue") << "\n";
+        std::cout << "frame saved to " << saveFailedFrame(frame, "GreetingsFillTheBarsWithDarkBlue")
+                  << "\n";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // No audio device: the wall clock stands in for the tracks, and the whole timeline still plays.
 #include "ShowOnWindow.hpp"
+#include "ShowTiming.hpp"
 
 #include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/System/Clock.hpp>
@@ -73,14 +74,14 @@ TEST(NoAudioDevice, TimelineRunsToTheInformationScreen)
     Invitation& show = stage.show;
     ASSERT_EQ(show.scene, stateStart) << "both tracks decode without a device";
 
-    constexpr double beat = 60.0 / 102.0;  // seconds
-    double minimumLength[stateInfo] = {};  // seconds, indexed by state
-    minimumLength[stateWordReveal] = 4.0;
-    minimumLength[stateRefusalWords] = 16 * beat;
-    minimumLength[stateEventTitle] = 32 * beat;
-    minimumLength[stateHelloText] = 3.5 * beat;
-    minimumLength[stateRasterBars] = 2 * beat;
-    minimumLength[stateGreetings] = 2.5 * beat;
+    constexpr double beat = 60.0 / mainTempo;  // seconds
+    double minimumLength[stateInfo] = {};      // seconds, indexed by state
+    minimumLength[stateWordReveal] = handoverSeconds;
+    minimumLength[stateRefusalWords] = titleFromBeat * beat;
+    minimumLength[stateEventTitle] = (helloFromBeat - titleFromBeat) * beat;
+    minimumLength[stateHelloText] = (barsFromBeat - helloFromBeat) * beat;
+    minimumLength[stateRasterBars] = (greetingsFromBeat - barsFromBeat) * beat;
+    minimumLength[stateGreetings] = 2.5 * beat;  // the main track's last two and a half beats
     const sf::Time giveUp = sf::seconds(90);
     sf::Clock wall;
     float enteredAt[stateInfo + 1] = {};

@@ -1,7 +1,8 @@
 // The timeline on the real tracks: each switch at its threshold to the sample, never before, one
 // state per call; the greetings end only when the main track has stopped.
-#include "ShowOnWindow.hpp"
 #include "ShowConstants.hpp"
+#include "ShowOnWindow.hpp"
+#include "ShowTiming.hpp"
 
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Sleep.hpp>
@@ -15,21 +16,27 @@
 
 namespace {
 
-constexpr double beatSeconds = 60.0 / 102.0;  // one beat of the main track
+constexpr double beatSeconds = 60.0 / mainTempo;  // one beat of the main track
 
 struct Threshold {
     const char* name;
     TimelineState from, to;
-    bool onIntro;   // timed by the intro's seconds, else by the main track's beats
-    double value;   // seconds of the intro, or beats
+    bool onIntro;  // timed by the intro's seconds, else by the main track's beats
+    double value;  // seconds of the intro, or beats
 };
 
-void PrintTo(const Threshold& t, std::ostream* out) { *out << t.name; }
+void PrintTo(const Threshold& t, std::ostream* out)
+{
+    *out << t.name;
+}
 
 class TimelineSwitch : public testing::TestWithParam<Threshold> {
 protected:
     sf::Sound& track() { return GetParam().onIntro ? stage.show.intro : stage.show.music; }
-    SoundClock& trackClock() { return GetParam().onIntro ? stage.show.introClock : stage.show.musicClock; }
+    SoundClock& trackClock()
+    {
+        return GetParam().onIntro ? stage.show.introClock : stage.show.musicClock;
+    }
     // The show's own clock for this switch, as the scene reads it.
     double clock()
     {
@@ -74,12 +81,14 @@ TEST_P(TimelineSwitch, HappensAtTheThresholdAndNotBefore)
     EXPECT_EQ(stage.show.clearColor, t.to == stateGreetings ? greetingsBlue : sf::Color::Black);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachThreshold, TimelineSwitch, testing::Values(
-    Threshold{"Intro4s", stateWordReveal, stateRefusalWords, true, 4.0},
-    Threshold{"Beat16", stateRefusalWords, stateEventTitle, false, 16.0},
-    Threshold{"Beat48", stateEventTitle, stateHelloText, false, 48.0},
-    Threshold{"Beat51_5", stateHelloText, stateRasterBars, false, 51.5},
-    Threshold{"Beat53_5", stateRasterBars, stateGreetings, false, 53.5}),
+INSTANTIATE_TEST_SUITE_P(
+    EachThreshold, TimelineSwitch,
+    testing::Values(
+        Threshold{"Handover", stateWordReveal, stateRefusalWords, true, handoverSeconds},
+        Threshold{"Title", stateRefusalWords, stateEventTitle, false, titleFromBeat},
+        Threshold{"Hello", stateEventTitle, stateHelloText, false, helloFromBeat},
+        Threshold{"RasterBars", stateHelloText, stateRasterBars, false, barsFromBeat},
+        Threshold{"Greetings", stateRasterBars, stateGreetings, false, greetingsFromBeat}),
     [](const testing::TestParamInfo<Threshold>& info) { return std::string(info.param.name); });
 
 class Timeline : public testing::Test {
@@ -111,7 +120,11 @@ TEST_F(Timeline, HandoverStopsTheIntroAndStartsTheMusic)
 
 TEST_F(Timeline, TakesOneStatePerCall)
 {
-    struct Case { TimelineState from; double beats; TimelineState steps[3]; };
+    struct Case {
+        TimelineState from;
+        double beats;
+        TimelineState steps[3];
+    };
     const Case cases[] = {
         // the refusal words long overdue: one state at a time
         {stateRefusalWords, 50.0, {stateEventTitle, stateHelloText, stateHelloText}},
@@ -120,7 +133,8 @@ TEST_F(Timeline, TakesOneStatePerCall)
         {stateHelloText, 53.6, {stateRasterBars, stateGreetings, stateGreetings}},
     };
     for (const Case& c : cases) {
-        ShowOnWindow::seekSample(show.musicClock, show.music, static_cast<std::uint64_t>(c.beats * beatSeconds * sampleRate));
+        ShowOnWindow::seekSample(show.musicClock, show.music,
+                                 static_cast<std::uint64_t>(c.beats * beatSeconds * sampleRate));
         show.scene = c.from;
         for (const TimelineState expected : c.steps) {
             show.runScene();
@@ -132,8 +146,10 @@ TEST_F(Timeline, TakesOneStatePerCall)
 TEST_F(Timeline, GreetingsLastUntilTheMusicHasStopped)
 {
     show.scene = stateGreetings;
-    const std::uint64_t end = show.musicBuffer.getSampleCount() / show.musicBuffer.getChannelCount();
-    ShowOnWindow::seekSample(show.musicClock, show.music, end - 1);  // paused on the last sample frame
+    const std::uint64_t end =
+        show.musicBuffer.getSampleCount() / show.musicBuffer.getChannelCount();
+    ShowOnWindow::seekSample(show.musicClock, show.music,
+                             end - 1);  // paused on the last sample frame
     show.runScene();
     EXPECT_EQ(show.scene, stateGreetings) << "paused is not stopped";
 
@@ -198,11 +214,13 @@ TEST_F(MusicLost, AStallPastTheTracksEndMovesOnOneStatePerFrame)
 
 TEST_F(Timeline, DarkBlueFirstShowsInTheFrameAfterTheSwitch)
 {
-    ShowOnWindow::seekSample(show.musicClock, show.music, static_cast<std::uint64_t>(53.6 * beatSeconds * sampleRate));
+    ShowOnWindow::seekSample(show.musicClock, show.music,
+                             static_cast<std::uint64_t>(53.6 * beatSeconds * sampleRate));
     show.scene = stateRasterBars;
     sf::Image frame = stage.drawFrame();
     EXPECT_EQ(show.scene, stateGreetings);
-    EXPECT_EQ(frame.getPixel(0, 599), sf::Color::Black) << "the switching frame keeps the old background";
+    EXPECT_EQ(frame.getPixel(0, 599), sf::Color::Black)
+        << "the switching frame keeps the old background";
     frame = stage.drawFrame();
     EXPECT_EQ(frame.getPixel(0, 599), greetingsBlue);
     if (HasFailure())

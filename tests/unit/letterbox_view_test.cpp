@@ -21,7 +21,10 @@ struct LetterboxCase {
     float left, top, viewportWidth, viewportHeight;
 };
 
-void PrintTo(const LetterboxCase& c, std::ostream* out) { *out << c.width << " x " << c.height; }
+void PrintTo(const LetterboxCase& c, std::ostream* out)
+{
+    *out << c.width << " x " << c.height;
+}
 
 class LetterboxViewCase : public testing::TestWithParam<LetterboxCase> {};
 
@@ -38,14 +41,16 @@ TEST_P(LetterboxViewCase, CentresTheCanvasBetweenBars)
     EXPECT_EQ(view.getCenter(), sf::Vector2f(400.0f, 300.0f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LetterboxViewCase, testing::Values(
-    LetterboxCase{800, 600, 0, 0, 1, 1}, LetterboxCase{1024, 768, 0, 0, 1, 1},
-    LetterboxCase{1600, 1200, 0, 0, 1, 1},
-    LetterboxCase{1920, 1080, 0.125f, 0, 0.75f, 1}, LetterboxCase{1280, 720, 0.125f, 0, 0.75f, 1},
-    LetterboxCase{3840, 2160, 0.125f, 0, 0.75f, 1},
-    LetterboxCase{2560, 1080, 0.21875f, 0, 0.5625f, 1},
-    LetterboxCase{1280, 1024, 0, 0.03125f, 1, 0.9375f},
-    LetterboxCase{600, 800, 0, 0.21875f, 1, 0.5625f}));
+INSTANTIATE_TEST_SUITE_P(Windows, LetterboxViewCase,
+                         testing::Values(LetterboxCase{800, 600, 0, 0, 1, 1},
+                                         LetterboxCase{1024, 768, 0, 0, 1, 1},
+                                         LetterboxCase{1600, 1200, 0, 0, 1, 1},
+                                         LetterboxCase{1920, 1080, 0.125f, 0, 0.75f, 1},
+                                         LetterboxCase{1280, 720, 0.125f, 0, 0.75f, 1},
+                                         LetterboxCase{3840, 2160, 0.125f, 0, 0.75f, 1},
+                                         LetterboxCase{2560, 1080, 0.21875f, 0, 0.5625f, 1},
+                                         LetterboxCase{1280, 1024, 0, 0.03125f, 1, 0.9375f},
+                                         LetterboxCase{600, 800, 0, 0.21875f, 1, 0.5625f}));
 
 // A minimised window may report no width or height: the viewport must stay finite.
 TEST(LetterboxView, KeepsTheViewForAWindowWithoutArea)

@@ -2,6 +2,7 @@
 // rely on, and the web page they name.
 #include "EmbeddedBlob.hpp"
 #include "Invitation.hpp"
+#include "Prompt.hpp"
 #include "ShowConstants.hpp"
 #include "scenes/SceneLayout.hpp"
 #include "scenes/SceneMath.hpp"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,20 +103,32 @@ struct Placement {
     float top, bottom;
 };
 
-// Every text of the show but the hello line, which crawls across the canvas on purpose, at the
-// places the scenes draw them.
-std::vector<Placement> placementsOf(const Invitation& show)
+// Every text of the prompt and the show but the hello line, which crawls across the canvas on
+// purpose, at the places the screens draw them.
+std::vector<Placement> placementsOf(const Prompt& prompt, const Invitation& show)
 {
     constexpr float top = 0.0f;  // the answer rises from its resting row towards the top
     std::vector<Placement> placements = {
+        {"prompt's question", wide(prompt.question), promptQuestionPlace, promptQuestionPlace.y,
+         promptYesPlace.y},
+        {"prompt's yes", wide(prompt.yesLine), promptYesPlace, promptYesPlace.y, promptNoPlace.y},
+        {"prompt's no", wide(prompt.noLine), promptNoPlace, promptNoPlace.y, canvasHeight},
         {"question word", wide(show.questionWord), questionPlace, questionPlace.y, canvasHeight},
         {"answer", wide(show.yesAnswer), answerPlace, top, canvasHeight},
         {"answer's echo", wide(show.yesQuestion), answerPlace, top, canvasHeight},
         {"event name", show.eventName, namePlace, namePlace.y, canvasHeight},
         {"event date", wide(show.eventDate), datePlace, datePlace.y, canvasHeight},
+        {"greetings heading", wide(show.greetingsHeading), greetingsHeadingPlace,
+         greetingsHeadingPlace.y, greetingsPlace.y},
         {"greetings", wide(show.greetingsText), greetingsPlace, greetingsPlace.y, canvasHeight},
+        {"information heading", wide(show.infoHeading), infoHeadingPlace, infoHeadingPlace.y,
+         infoPlace.y},
         // The longest countdown a clock after 1970 gives; the text must end above the credit line.
-        {"information", withCountdown(show.infoText, countdownPhrase(show.eventTime)), infoPlace,
+        {"information",
+         withCountdown(show.infoText, countdownPhrase(show.eventTime, show.countdownWords)),
+         infoPlace, infoPlace.y, creditPlace.y},
+        {"information once past",
+         withCountdown(show.infoText, countdownPhrase(0, show.countdownWords)), infoPlace,
          infoPlace.y, creditPlace.y},
         {"credit line", wide(show.creditLine), creditPlace, creditPlace.y, canvasHeight},
     };
@@ -142,14 +157,15 @@ float rightEdge(const ShowFont& font, const TextPlace& place, const std::wstring
 
 class ShowTexts : public testing::Test {
 protected:
-    Invitation show{nullptr};  // the texts need no window
+    Prompt prompt{nullptr};  // the texts need no window
+    Invitation show{nullptr};
 };
 
 TEST_F(ShowTexts, EveryLineFitsTheCanvasWhereItsScreenDrawsIt)
 {
     const ShowFont font;
     ASSERT_NE(font.face, nullptr);
-    for (const Placement& placement : placementsOf(show)) {
+    for (const Placement& placement : placementsOf(prompt, show)) {
         const std::vector<std::wstring> lines = linesOf(placement.text);
         for (std::size_t n = 0; n < lines.size(); ++n) {
             const float right = rightEdge(font, placement.place, lines[n]);
@@ -187,8 +203,10 @@ TEST_F(ShowTexts, FitRuleSeesALineOneCharacterTooLong)
 
 TEST_F(ShowTexts, NarrowTextsArePlainAscii)
 {
-    std::vector<std::string> narrow = {show.questionWord, show.yesAnswer, show.yesQuestion,
-                                       show.eventDate,    show.helloText, show.creditLine};
+    std::vector<std::string> narrow = {show.questionWord,     show.yesAnswer,   show.yesQuestion,
+                                       show.eventDate,        show.helloText,   show.creditLine,
+                                       show.greetingsHeading, show.infoHeading, prompt.question,
+                                       prompt.yesLine,        prompt.noLine};
     narrow.insert(narrow.end(), show.refusalWords.begin(), show.refusalWords.end());
     for (const std::string& line : linesOf(show.greetingsText))
         narrow.push_back(line);
@@ -240,6 +258,52 @@ TEST_F(ShowTexts, InformationNamesTheWebPageThatFOpens)
     const std::wstring::size_type slot = show.infoText.find(L"%s");
     ASSERT_NE(slot, std::wstring::npos);
     EXPECT_EQ(show.infoText.find(L"%s", slot + 1), std::wstring::npos);
+}
+
+// Unix time of a date and time in a zone that lies offsetMinutes east of UTC, by the C library.
+std::int64_t unixTime(const std::string& date, const std::string& time, int offsetMinutes)
+{
+    std::tm fields{};
+    fields.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+    fields.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+    fields.tm_mday = std::stoi(date.substr(8, 2));
+    fields.tm_hour = std::stoi(time.substr(0, 2));
+    fields.tm_min = std::stoi(time.substr(3, 2));
+    fields.tm_sec = time.size() > 5 ? std::stoi(time.substr(6, 2)) : 0;
+    return static_cast<std::int64_t>(timegm(&fields)) - offsetMinutes * 60;
+}
+
+// The date the title scene types, the opening the information screen states and the moment the
+// countdown counts to are one moment, and the moment the show's constants give: a countdown moved
+// without its texts, or the other way round, fails here. The .nfo and file_id.diz are checked
+// against the same constants by tests/release/check_event_moment.py.
+TEST_F(ShowTexts, DateOnScreenOpeningAndCountdownAreOneMoment)
+{
+    const std::string start(eventStart);
+    const std::regex moment(R"((\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)([+-])(\d\d):(\d\d))");
+    std::smatch given;
+    ASSERT_TRUE(std::regex_match(start, given, moment)) << start;
+    const int offset =
+        (given[3] == "-" ? -1 : 1) * (std::stoi(given[4]) * 60 + std::stoi(given[5]));
+    EXPECT_EQ(show.eventTime, unixTime(given[1], given[2], offset)) << "the countdown's target";
+
+    std::smatch date;
+    ASSERT_TRUE(std::regex_match(show.eventDate, date,
+                                 std::regex(R"((\d{4}-\d\d-\d\d) @ (\d\d:\d\d) (\w+))")))
+        << show.eventDate;
+    EXPECT_EQ(unixTime(date[1], date[2], offset), show.eventTime) << "the date on screen";
+    EXPECT_EQ(date[3], std::string(eventZone));
+
+    const std::wstring opening = linesOf(show.infoText)[1];
+    const std::string openingLine(opening.begin(), opening.end());
+    std::smatch stated;
+    ASSERT_TRUE(std::regex_match(
+        openingLine, stated,
+        std::regex(R"(Opening event: (\d{4}-\d\d-\d\d) at (\d\d:\d\d) (\w+) \(UTC([+-]\d+)\))")))
+        << openingLine;
+    EXPECT_EQ(unixTime(stated[1], stated[2], std::stoi(stated[4]) * 60), show.eventTime)
+        << "the information screen's opening";
+    EXPECT_EQ(stated[3], date[3]);
 }
 
 TEST_F(ShowTexts, HelloLineEndsInACryForHelp)

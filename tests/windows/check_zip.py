@@ -23,11 +23,9 @@ import tempfile
 import time
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from checks import Checks  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "release"))
 import nfo  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
+import show_facts  # noqa: E402
 from release_checks import licence_notice  # noqa: E402
 
 EXECUTABLE = "quorel-invitation.exe"
@@ -39,7 +37,7 @@ RT_ICON_GROUP, RT_VERSION, RT_MANIFEST = 14, 16, 24
 EXTRACT_FIRST = "EXTRACT ALL FILES BEFORE STARTING"
 NFO = "quorel-invitation.nfo"
 # The release file for OpenAL Soft's licence, named as every release form names it.
-OPENAL_SOURCE = "openal-soft_1.24.2.orig.tar.gz"
+OPENAL_SOURCE = show_facts.openal_tarball()
 OWN_LICENCE_TEXTS = ["LICENSE.txt", "OFL-1.1.txt", "CC-BY-4.0.txt"]
 # The manifest's supportedOS ids, and the Windows version (major, minor) each stands for.
 SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": (6, 1),

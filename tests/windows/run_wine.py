@@ -23,8 +23,6 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, HERE)
 
 from harness.world import World          # noqa: E402
 from harness.xserver import XServer      # noqa: E402

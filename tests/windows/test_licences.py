@@ -6,13 +6,11 @@ getting Windows line ends while binaries stay as they are.
 usage: test_licences.py
 """
 import os
-import sys
 import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPTS = os.path.join(HERE, "..", "..", "scripts", "windows")
-sys.path.insert(0, SCRIPTS)
 import licences  # noqa: E402
 
 

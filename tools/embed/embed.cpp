@@ -48,16 +48,14 @@ int main(int argc, char** argv)
            << "asm(\".section .rdata,\\\"dr\\\"\\n\"\n"
            << "    \".balign 16\\n\"\n"
            << "    \"" << symbol << ":\\n\"\n"
-           << incbin
-           << "    \".text\\n\");\n"
+           << incbin << "    \".text\\n\");\n"
            << "#else\n"
            << "asm(\".pushsection .rodata\\n\"\n"
            << "    \".balign 16\\n\"\n"
            << "    \".local " << symbol << "\\n\"\n"
            << "    \".type " << symbol << ", @object\\n\"\n"
            << "    \"" << symbol << ":\\n\"\n"
-           << incbin
-           << "    \".size " << symbol << ", " << size << "\\n\"\n"
+           << incbin << "    \".size " << symbol << ", " << size << "\\n\"\n"
            << "    \".popsection\\n\");\n"
            << "#endif\n\n"
            << "extern \"C\" const unsigned char " << symbol << "[];\n\n"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Builds the show's pixel font from its glyph bitmaps.
 
-Usage: /usr/bin/python3 tools/font/build_font.py tools/font/glyphs.txt assets/font.ttf
+Usage: /usr/bin/python3 tools/font/build_font.py [--verbose] tools/font/glyphs.txt assets/font.ttf
 
 The source draws every glyph as a cell of '#' and '.' (see the head of glyphs.txt). Each cell's
 lit pixels are merged into closed outlines and written as a monospaced TrueType font. A malformed
@@ -353,8 +353,12 @@ def write(builder, outputPath):
 
 
 def main(arguments):
+    # --verbose, first: one line on what was written; without it only a failure prints.
+    verbose = len(arguments) > 1 and arguments[1] == "--verbose"
+    if verbose:
+        arguments = arguments[:1] + arguments[2:]
     if len(arguments) != 3:
-        print(f"usage: {arguments[0]} GLYPHS.txt OUTPUT.ttf", file=sys.stderr)
+        print(f"usage: {arguments[0]} [--verbose] GLYPHS.txt OUTPUT.ttf", file=sys.stderr)
         return 2
     sourcePath, outputPath = arguments[1], arguments[2]
     sys.stderr.reconfigure(errors="backslashreplace")  # code points in messages, on any terminal
@@ -368,7 +372,8 @@ def main(arguments):
         return 1
     write(buildFont(source), outputPath)
     count = len(REQUIRED) + 1
-    print(f"wrote {outputPath}: {count} glyphs, {os.path.getsize(outputPath)} bytes")
+    if verbose:
+        print(f"wrote {outputPath}: {count} glyphs, {os.path.getsize(outputPath)} bytes")
     return 0
 
 

@@ -1,5 +1,5 @@
 // Paints the event's mark from its recipe into a square RGBA PNG, 512 x 512 unless asked otherwise.
-// usage: make_logo [--size PIXELS] RECIPE OUTPUT.png
+// usage: make_logo [--verbose] [--size PIXELS] RECIPE OUTPUT.png
 //
 // Each recipe cell becomes a block of whole pixels: lit cells take the rainbow colour of their
 // row, a thin dark blue rim runs around them, the rest stays transparent. The desktop icons are
@@ -13,8 +13,8 @@
 #include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,15 +22,15 @@
 
 namespace {
 
-constexpr unsigned gridSize   = 16;   // cells per side of the recipe
+constexpr unsigned gridSize = 16;     // cells per side of the recipe
 constexpr unsigned logoPixels = 512;  // the window icon's size, and the default
 constexpr unsigned largestPixels = 1024;
 // The rim is a quarter of a cell (8 pixels at 512), and at least one pixel so that the mark
 // keeps its edge on a light panel at the small sizes.
 constexpr unsigned rimCellFraction = 4;
 // Degrees from the top row (red) to the bottom row (violet): 20 degrees a row, whole degrees.
-constexpr int      hueSpan    = 300;
-const sf::Color    outlineColor = greetingsBlue;  // the show's dark blue
+constexpr int hueSpan = 300;
+const sf::Color outlineColor = greetingsBlue;  // the show's dark blue
 
 bool fail(const std::string& where, const std::string& problem)
 {
@@ -105,7 +105,8 @@ bool readSize(const std::string& text, unsigned& pixels)
     const unsigned long value = std::strtoul(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value < gridSize || value > largestPixels)
         return fail("--size " + text, "expected a whole number of pixels from " +
-                                         std::to_string(gridSize) + " to " + std::to_string(largestPixels));
+                                          std::to_string(gridSize) + " to " +
+                                          std::to_string(largestPixels));
     pixels = static_cast<unsigned>(value);
     return true;
 }
@@ -114,8 +115,12 @@ bool readSize(const std::string& text, unsigned& pixels)
 
 int main(int argc, char** argv)
 {
-    const std::string usage = "usage: make_logo [--size PIXELS] RECIPE OUTPUT.png\n";
+    const std::string usage = "usage: make_logo [--verbose] [--size PIXELS] RECIPE OUTPUT.png\n";
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = !arguments.empty() && arguments[0] == "--verbose";
+    if (verbose)
+        arguments.erase(arguments.begin());
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::cout << usage << "Paints the recipe's 16 x 16 cells into a square RGBA PNG "
                   << "(default " << logoPixels << " pixels).\n";
@@ -145,11 +150,14 @@ int main(int argc, char** argv)
 
     // Saved under a temporary name first so a failed write leaves no partial logo behind.
     const std::string partialPath = outputPath + ".partial.png";
-    if (!image.saveToFile(partialPath) || std::rename(partialPath.c_str(), outputPath.c_str()) != 0) {
+    if (!image.saveToFile(partialPath) ||
+        std::rename(partialPath.c_str(), outputPath.c_str()) != 0) {
         std::remove(partialPath.c_str());
         std::cerr << outputPath << ": cannot write the logo\n";
         return 1;
     }
-    std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels << " RGBA)\n";
+    if (verbose)
+        std::cout << "make_logo: wrote " << outputPath << " (" << pixels << " x " << pixels
+                  << " RGBA)\n";
     return 0;
 }

@@ -6,12 +6,14 @@
 
 namespace music {
 
-bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
+bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    std::string& error)
 {
     const std::string partial = path + ".partial";
     {
         std::ofstream out(partial, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {
             error = "cannot write " + partial;
             out.close();

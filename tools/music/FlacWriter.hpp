@@ -16,7 +16,7 @@ std::vector<std::int16_t> monoToStereo(const std::vector<std::int16_t>& mono);
 // and the PCM's MD5, with `tags` as its Vorbis comment. Writes to a temporary file beside
 // `path` and renames it only once complete, so a failure leaves no partial file. Returns false
 // with `error` set on failure.
-bool writeFlac(const std::vector<std::int16_t>& interleaved, const FlacTags& tags, const std::string& path,
-               std::string& error);
+bool writeFlac(const std::vector<std::int16_t>& interleaved, const FlacTags& tags,
+               const std::string& path, std::string& error);
 
 }  // namespace music

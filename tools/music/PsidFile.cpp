@@ -11,17 +11,22 @@ void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
     out[at + 1] = static_cast<std::uint8_t>(value);
 }
 
-void putText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text, const char* field)
+void putText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text,
+             const char* field)
 {
-    if (text.size() > psidTextSize) throw std::invalid_argument(std::string("the ") + field + " is longer than 32 bytes");
-    for (std::size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<std::uint8_t>(text[i]);
+    if (text.size() > psidTextSize)
+        throw std::invalid_argument(std::string("the ") + field + " is longer than 32 bytes");
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[at + i] = static_cast<std::uint8_t>(text[i]);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> psidFile(const PsidHeader& header, const std::vector<std::uint8_t>& program)
+std::vector<std::uint8_t> psidFile(const PsidHeader& header,
+                                   const std::vector<std::uint8_t>& program)
 {
-    if (program.size() < 3) throw std::invalid_argument("the program has no load address and code");
+    if (program.size() < 3)
+        throw std::invalid_argument("the program has no load address and code");
     std::vector<std::uint8_t> out(psidHeaderSize, 0);
     out[0] = 'P', out[1] = 'S', out[2] = 'I', out[3] = 'D';
     put16(out, 0x04, 2);

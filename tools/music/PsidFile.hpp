@@ -13,19 +13,20 @@ struct PsidHeader {
     std::uint16_t playAddress = 0;
     std::uint16_t songs = 1;
     std::uint16_t startSong = 1;
-    std::uint32_t speed = 0;     // bit n set: subtune n + 1 is timed by the CIA timer
+    std::uint32_t speed = 0;             // bit n set: subtune n + 1 is timed by the CIA timer
     std::string name, author, released;  // Latin-1, at most 32 bytes each
-    std::uint16_t flags = 0;     // clock in bits 2-3, chip model in bits 4-5
+    std::uint16_t flags = 0;             // clock in bits 2-3, chip model in bits 4-5
 };
 
 constexpr std::size_t psidHeaderSize = 0x7C;
-constexpr std::size_t psidTextSize   = 32;
-constexpr std::uint16_t psidPal      = 0x01 << 2;
-constexpr std::uint16_t psid6581     = 0x01 << 4;
-constexpr std::uint16_t psid8580     = 0x02 << 4;
+constexpr std::size_t psidTextSize = 32;
+constexpr std::uint16_t psidPal = 0x01 << 2;
+constexpr std::uint16_t psid6581 = 0x01 << 4;
+constexpr std::uint16_t psid8580 = 0x02 << 4;
 
 // The whole file for `program` (load address first). Throws std::invalid_argument for a text
 // longer than its field or a program without its load address.
-std::vector<std::uint8_t> psidFile(const PsidHeader& header, const std::vector<std::uint8_t>& program);
+std::vector<std::uint8_t> psidFile(const PsidHeader& header,
+                                   const std::vector<std::uint8_t>& program);
 
 }  // namespace music

@@ -26,7 +26,7 @@ struct Instrument {
     std::uint8_t attackDecay = 0x09;
     std::uint8_t sustainRelease = 0x00;
     std::vector<WaveStep> wave{WaveStep{0x40, false, 0}};
-    int waveLoop = -1;        // step the table goes back to after its last; -1 stays on the last
+    int waveLoop = -1;  // step the table goes back to after its last; -1 stays on the last
     // The pulse width runs on from note to note while the voice keeps the same pulse run; it
     // starts at pulseStart when the voice takes a new run up and moves pulseSpeed a tick,
     // turning at pulseLow and pulseHigh. An instrument without a run (a drum) leaves the
@@ -51,10 +51,10 @@ enum class CommandKind {
     Jump,      // jump RANGE: random pitch jumps of up to RANGE semitones on every tick
     Width,     // pw WIDTH: the pulse width jumps to WIDTH (0-4095) and runs on from there
     // chip commands
-    Cutoff,    // cutoff VALUE [TICKS]: the filter's 11-bit cutoff, gliding over TICKS
-    Resonance, // res R: the filter's resonance, 0-15
-    Mode,      // mode lp|bp|hp|lp+hp|...: the filter's pass bands
-    Volume,    // vol V [TICKS]: the master volume 0-15, gliding over TICKS
+    Cutoff,     // cutoff VALUE [TICKS]: the filter's 11-bit cutoff, gliding over TICKS
+    Resonance,  // res R: the filter's resonance, 0-15
+    Mode,       // mode lp|bp|hp|lp+hp|...: the filter's pass bands
+    Volume,     // vol V [TICKS]: the master volume 0-15, gliding over TICKS
 };
 
 struct Command {
@@ -64,10 +64,10 @@ struct Command {
 
 struct Cell {
     enum class Note { None, On, Off };
-    int  row        = 0;
-    Note noteKind   = Note::None;
-    int  note       = 0;   // MIDI note number
-    int  instrument = -1;  // index into Song::instruments
+    int row = 0;
+    Note noteKind = Note::None;
+    int note = 0;         // MIDI note number
+    int instrument = -1;  // index into Song::instruments
     std::vector<Command> commands;
 };
 
@@ -78,15 +78,15 @@ struct Pattern {
 };
 
 struct OrderEntry {
-    int pattern   = 0;
+    int pattern = 0;
     int transpose = 0;  // semitones added to its notes
 };
 
 struct Song {
-    int  tempo       = 120;  // beats per minute
-    int  rowsPerBeat = 4;    // a row is a sixteenth
-    int  ticksPerRow = 6;    // player calls per row
-    long frames      = 0;    // exact length of the rendered track in sample frames
+    int tempo = 120;      // beats per minute
+    int rowsPerBeat = 4;  // a row is a sixteenth
+    int ticksPerRow = 6;  // player calls per row
+    long frames = 0;      // exact length of the rendered track in sample frames
     std::vector<Instrument> instruments;
     std::vector<Pattern> patterns;
     std::vector<OrderEntry> voices[voiceCount];

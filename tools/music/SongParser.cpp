@@ -93,7 +93,10 @@ private:
     void readPattern(const Words& header);
     Cell readCell(const Words& words, const Pattern& pattern, bool& forChip, bool& forVoice) const;
     void readOrder(const Words& words, bool chip);
-    std::vector<OrderEntry>& orderList(int index) { return index < voiceCount ? song.voices[index] : song.chip; }
+    std::vector<OrderEntry>& orderList(int index)
+    {
+        return index < voiceCount ? song.voices[index] : song.chip;
+    }
 };
 
 bool Parser::nextLine(Words& words)
@@ -102,7 +105,8 @@ bool Parser::nextLine(Words& words)
     while (std::getline(input, line)) {
         ++lineNumber;
         // A comment is a word starting with '#', so that sharps like "G#5" stay notes.
-        for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+        for (std::size_t hash = line.find('#'); hash != std::string::npos;
+             hash = line.find('#', hash + 1)) {
             if (hash == 0 || std::isspace(static_cast<unsigned char>(line[hash - 1]))) {
                 line.erase(hash);
                 break;
@@ -110,8 +114,10 @@ bool Parser::nextLine(Words& words)
         }
         std::istringstream split(line);
         words.clear();
-        for (std::string word; split >> word;) words.push_back(word);
-        if (!words.empty()) return true;
+        for (std::string word; split >> word;)
+            words.push_back(word);
+        if (!words.empty())
+            return true;
     }
     return false;
 }
@@ -120,7 +126,8 @@ double Parser::number(const std::string& word, double low, double high) const
 {
     char* end = nullptr;
     const double value = std::strtod(word.c_str(), &end);
-    if (word.empty() || *end != '\0') fail("'" + word + "' is not a number");
+    if (word.empty() || *end != '\0')
+        fail("'" + word + "' is not a number");
     if (value < low || value > high) {
         std::ostringstream range;
         range << "'" << word << "' is outside " << low << " to " << high;
@@ -132,7 +139,8 @@ double Parser::number(const std::string& word, double low, double high) const
 int Parser::integer(const std::string& word, int low, int high) const
 {
     const double value = number(word, low, high);
-    if (value != static_cast<int>(value)) fail("'" + word + "' is not a whole number");
+    if (value != static_cast<int>(value))
+        fail("'" + word + "' is not a whole number");
     return static_cast<int>(value);
 }
 
@@ -181,8 +189,9 @@ Song Parser::run()
             rows += song.patterns[static_cast<std::size_t>(entry.pattern)].length;
         if (rows > songRows(song)) {
             lineNumber = orderLastLine[list];
-            fail((list < voiceCount ? "voice " + std::to_string(list + 1) : std::string("the chip")) + " runs " +
-                 std::to_string(rows) + " rows, past the end of the song");
+            fail((list < voiceCount ? "voice " + std::to_string(list + 1)
+                                    : std::string("the chip")) +
+                 " runs " + std::to_string(rows) + " rows, past the end of the song");
         }
     }
     return song;
@@ -191,7 +200,8 @@ Song Parser::run()
 void Parser::readInstrument(const Words& header)
 {
     expectCount(header, 2, 2);
-    if (instrumentIndex.count(header[1])) fail("instrument '" + header[1] + "' is defined twice");
+    if (instrumentIndex.count(header[1]))
+        fail("instrument '" + header[1] + "' is defined twice");
     Instrument in;
     in.name = header[1];
     readBlock("instrument '" + in.name + "'",
@@ -207,27 +217,33 @@ void Parser::readInstrumentLine(Instrument& in, const Words& words)
     const std::string& key = words[0];
     if (key == "adsr") {
         expectCount(words, 5, 5);
-        in.attackDecay = static_cast<std::uint8_t>(integer(words[1], 0, 15) << 4 | integer(words[2], 0, 15));
-        in.sustainRelease = static_cast<std::uint8_t>(integer(words[3], 0, 15) << 4 | integer(words[4], 0, 15));
+        in.attackDecay =
+            static_cast<std::uint8_t>(integer(words[1], 0, 15) << 4 | integer(words[2], 0, 15));
+        in.sustainRelease =
+            static_cast<std::uint8_t>(integer(words[3], 0, 15) << 4 | integer(words[4], 0, 15));
     } else if (key == "wave") {
         expectCount(words, 2, 130);
         in.wave.clear();
         in.waveLoop = -1;
         for (std::size_t i = 1; i < words.size(); ++i) {
             if (words[i] == "loop") {
-                if (i + 2 != words.size()) fail("'loop' takes the one step to go back to, at the end");
+                if (i + 2 != words.size())
+                    fail("'loop' takes the one step to go back to, at the end");
                 in.waveLoop = integer(words[i + 1], 0, static_cast<int>(in.wave.size()) - 1);
                 break;
             }
             in.wave.push_back(waveStep(words[i]));
         }
-        if (in.wave.empty()) fail("'wave' needs at least one step");
+        if (in.wave.empty())
+            fail("'wave' needs at least one step");
     } else if (key == "pulse") {
         expectCount(words, 2, 5);
-        if (words.size() == 4) fail("'pulse' takes START [SPEED [LOW HIGH]]");
+        if (words.size() == 4)
+            fail("'pulse' takes START [SPEED [LOW HIGH]]");
         in.pulseSet = true;
         in.pulseStart = integer(words[1], 0, 4095);
-        if (words.size() >= 3) in.pulseSpeed = integer(words[2], -2048, 2048);
+        if (words.size() >= 3)
+            in.pulseSpeed = integer(words[2], -2048, 2048);
         if (words.size() == 5) {
             in.pulseLow = integer(words[3], 0, 4095);
             in.pulseHigh = integer(words[4], in.pulseLow, 4095);
@@ -256,9 +272,9 @@ void Parser::readInstrumentLine(Instrument& in, const Words& words)
 // "pulse", "saw&tri+12", "tri&ring-5" or "noise@C-7": waveforms, relative to the note or fixed.
 WaveStep Parser::waveStep(const std::string& word) const
 {
-    static const std::map<std::string, std::uint8_t> bits = {{"tri", triangleBit}, {"saw", sawBit},
-        {"pulse", pulseBit}, {"noise", noiseBit}, {"ring", ringBit}, {"sync", syncBit}, {"test", testBit},
-        {"off", 0}};
+    static const std::map<std::string, std::uint8_t> bits = {
+        {"tri", triangleBit}, {"saw", sawBit},   {"pulse", pulseBit}, {"noise", noiseBit},
+        {"ring", ringBit},    {"sync", syncBit}, {"test", testBit},   {"off", 0}};
     const std::size_t cut = word.find_first_of("+-@");
     WaveStep step;
     const std::string waveforms = word.substr(0, cut);
@@ -266,18 +282,23 @@ WaveStep Parser::waveStep(const std::string& word) const
     bool any = false;
     for (std::string name; std::getline(names, name, '&');) {
         const auto found = bits.find(name);
-        if (found == bits.end()) fail("unknown waveform '" + name + "' in wave step '" + word + "'");
+        if (found == bits.end())
+            fail("unknown waveform '" + name + "' in wave step '" + word + "'");
         step.waveform |= found->second;
         any = true;
     }
-    if (!any) fail("unknown waveform in wave step '" + word + "'");
+    if (!any)
+        fail("unknown waveform in wave step '" + word + "'");
     if ((step.waveform & noiseBit) && (step.waveform & (triangleBit | sawBit | pulseBit)))
-        fail("wave step '" + word + "' combines noise with another waveform, which locks the noise up");
-    if (cut == std::string::npos) return step;
+        fail("wave step '" + word +
+             "' combines noise with another waveform, which locks the noise up");
+    if (cut == std::string::npos)
+        return step;
     if (word[cut] == '@') {
         step.fixedPitch = true;
         step.semitones = noteNumber(word.substr(cut + 1));
-        if (step.semitones < 0) fail("unknown note '" + word.substr(cut + 1) + "' in wave step '" + word + "'");
+        if (step.semitones < 0)
+            fail("unknown note '" + word.substr(cut + 1) + "' in wave step '" + word + "'");
     } else {
         step.semitones = integer(word.substr(cut + (word[cut] == '+' ? 1 : 0)), -96, 96);
     }
@@ -287,16 +308,19 @@ WaveStep Parser::waveStep(const std::string& word) const
 void Parser::readPattern(const Words& header)
 {
     expectCount(header, 3, 3);
-    if (patternIndex.count(header[1])) fail("pattern '" + header[1] + "' is defined twice");
+    if (patternIndex.count(header[1]))
+        fail("pattern '" + header[1] + "' is defined twice");
     Pattern pattern;
     pattern.name = header[1];
     pattern.length = integer(header[2], 1, maxRows);
     bool forChip = false, forVoice = false;
     readBlock("pattern '" + pattern.name + "'", [&](const Words& words) {
         Cell cell = readCell(words, pattern, forChip, forVoice);
-        if (forChip && forVoice) fail("pattern '" + pattern.name + "' mixes notes with chip commands");
+        if (forChip && forVoice)
+            fail("pattern '" + pattern.name + "' mixes notes with chip commands");
         for (const Cell& other : pattern.cells)
-            if (other.row == cell.row) fail("row " + std::to_string(cell.row) + " is given twice");
+            if (other.row == cell.row)
+                fail("row " + std::to_string(cell.row) + " is given twice");
         pattern.cells.push_back(cell);
     });
     std::sort(pattern.cells.begin(), pattern.cells.end(),
@@ -308,9 +332,11 @@ void Parser::readPattern(const Words& header)
 }
 
 // ROW NOTE [INSTRUMENT] [COMMAND VALUES...]; NOTE is a note name, "===" (gate off) or "..." (none).
-Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip, bool& forVoice) const
+Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip,
+                      bool& forVoice) const
 {
-    if (words.size() < 2) fail("a row needs a note, '===' or '...'");
+    if (words.size() < 2)
+        fail("a row needs a note, '===' or '...'");
     Cell cell;
     cell.row = integer(words[0], 0, maxRows);
     if (cell.row >= pattern.length)
@@ -322,10 +348,13 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip,
         forVoice = true;
     } else if (words[1] != "...") {
         cell.note = noteNumber(words[1]);
-        if (cell.note < 0) fail("unknown note '" + words[1] + "'");
-        if (words.size() < 3) fail("note " + words[1] + " needs an instrument");
+        if (cell.note < 0)
+            fail("unknown note '" + words[1] + "'");
+        if (words.size() < 3)
+            fail("note " + words[1] + " needs an instrument");
         const auto found = instrumentIndex.find(words[2]);
-        if (found == instrumentIndex.end()) fail("unknown instrument '" + words[2] + "'");
+        if (found == instrumentIndex.end())
+            fail("unknown instrument '" + words[2] + "'");
         cell.noteKind = Cell::Note::On;
         cell.instrument = found->second;
         forVoice = true;
@@ -334,8 +363,10 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip,
     while (at < words.size()) {
         const CommandForm* form = nullptr;
         for (const CommandForm& candidate : commandForms)
-            if (words[at] == candidate.word) form = &candidate;
-        if (form == nullptr) fail("unknown command '" + words[at] + "'");
+            if (words[at] == candidate.word)
+                form = &candidate;
+        if (form == nullptr)
+            fail("unknown command '" + words[at] + "'");
         // A command's values run up to the next word that is not a number; a mode is one word.
         int given = 0;
         while (at + 1 + given < words.size() && given < form->most &&
@@ -343,15 +374,19 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip,
             ++given;
         if (given < form->least)
             fail("command '" + words[at] + "' takes " + std::to_string(form->least) +
-                 (form->most > form->least ? " or " + std::to_string(form->most) : std::string()) + " values");
+                 (form->most > form->least ? " or " + std::to_string(form->most) : std::string()) +
+                 " values");
         Command command{form->kind};
         if (form->kind == CommandKind::Mode) {
             const int bands = filterBands(words[at + 1]);
-            if (bands < 0) fail("unknown filter mode '" + words[at + 1] + "' (lp, bp, hp, off or a join like lp+hp)");
+            if (bands < 0)
+                fail("unknown filter mode '" + words[at + 1] +
+                     "' (lp, bp, hp, off or a join like lp+hp)");
             command.args[0] = bands;
         } else {
             for (int i = 0; i < given; ++i) {
-                const bool glide = i == 1 && (form->kind == CommandKind::Cutoff || form->kind == CommandKind::Volume);
+                const bool glide = i == 1 && (form->kind == CommandKind::Cutoff ||
+                                              form->kind == CommandKind::Volume);
                 command.args[i] = glide ? integer(words[at + 1 + i], 0, maxGlideTicks)
                                         : number(words[at + 1 + i], form->low, form->high);
             }
@@ -368,7 +403,8 @@ Cell Parser::readCell(const Words& words, const Pattern& pattern, bool& forChip,
 void Parser::readOrder(const Words& words, bool chip)
 {
     const std::size_t first = chip ? 1 : 2;
-    if (words.size() <= first) fail("'" + words[0] + "' needs " + (chip ? "" : "a voice and ") + "at least one pattern");
+    if (words.size() <= first)
+        fail("'" + words[0] + "' needs " + (chip ? "" : "a voice and ") + "at least one pattern");
     const int list = chip ? voiceCount : integer(words[1], 1, voiceCount) - 1;
     orderLastLine[list] = lineNumber;
     for (std::size_t i = first; i < words.size(); ++i) {
@@ -384,11 +420,15 @@ void Parser::readOrder(const Words& words, bool chip)
             entry = entry.substr(0, sign);
         }
         const auto pattern = patternIndex.find(entry);
-        if (pattern == patternIndex.end()) fail("unknown pattern '" + entry + "'");
+        if (pattern == patternIndex.end())
+            fail("unknown pattern '" + entry + "'");
         const PatternUse use = patternUse.at(pattern->second);
-        if (chip && use == PatternUse::Voice) fail("pattern '" + entry + "' plays notes or voice commands on the chip's list");
-        if (!chip && use == PatternUse::Chip) fail("pattern '" + entry + "' has chip commands on a voice");
-        for (int r = 0; r < repeat; ++r) orderList(list).push_back({pattern->second, transpose});
+        if (chip && use == PatternUse::Voice)
+            fail("pattern '" + entry + "' plays notes or voice commands on the chip's list");
+        if (!chip && use == PatternUse::Chip)
+            fail("pattern '" + entry + "' has chip commands on a voice");
+        for (int r = 0; r < repeat; ++r)
+            orderList(list).push_back({pattern->second, transpose});
     }
 }
 
@@ -397,23 +437,29 @@ void Parser::readOrder(const Words& words, bool chip)
 int noteNumber(const std::string& name)
 {
     static const int semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    if (name.size() != 3 || name[0] < 'A' || name[0] > 'G' || name[2] < '0' || name[2] > '8') return -1;
+    if (name.size() != 3 || name[0] < 'A' || name[0] > 'G' || name[2] < '0' || name[2] > '8')
+        return -1;
     int offset = 0;
-    if (name[1] == '#') offset = 1;
-    else if (name[1] == 'b') offset = -1;
-    else if (name[1] != '-') return -1;
+    if (name[1] == '#')
+        offset = 1;
+    else if (name[1] == 'b')
+        offset = -1;
+    else if (name[1] != '-')
+        return -1;
     return (name[2] - '0' + 1) * 12 + semitone[name[0] - 'A'] + offset;
 }
 
 int filterBands(const std::string& word)
 {
-    static const std::map<std::string, int> bands = {{"lp", 0x10}, {"bp", 0x20}, {"hp", 0x40}, {"off", 0}};
+    static const std::map<std::string, int> bands = {
+        {"lp", 0x10}, {"bp", 0x20}, {"hp", 0x40}, {"off", 0}};
     int bits = 0;
     std::istringstream parts(word);
     bool any = false;
     for (std::string part; std::getline(parts, part, '+');) {
         const auto found = bands.find(part);
-        if (found == bands.end()) return -1;
+        if (found == bands.end())
+            return -1;
         bits |= found->second;
         any = true;
     }
@@ -428,12 +474,16 @@ long songRows(const Song& song)
     return static_cast<long>((samplesTimesRows + perRow - 1) / perRow);
 }
 
-Song parseSong(const std::string& text, const std::string& name) { return Parser(text, name).run(); }
+Song parseSong(const std::string& text, const std::string& name)
+{
+    return Parser(text, name).run();
+}
 
 Song readSong(const std::string& path)
 {
     std::ifstream file(path);
-    if (!file) throw SongError(path + ":0: cannot be read");
+    if (!file)
+        throw SongError(path + ":0: cannot be read");
     std::ostringstream text;
     text << file.rdbuf();
     return parseSong(text.str(), path);

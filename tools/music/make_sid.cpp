@@ -1,5 +1,5 @@
 // Wraps the assembled replay routine and its streams into the soundtrack's PSID file.
-// usage: quorel-sid PROGRAM.prg OUTPUT.sid
+// usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid
 //
 // The program starts with its load address, then a jump to init and a jump to play. Refuses
 // (and writes nothing) when the program is not of that shape.
@@ -16,24 +16,30 @@ namespace {
 
 // The header's texts: the show's own title, its makers as the credits name them, the year
 // and the party that releases it.
-constexpr const char* tuneName     = "Quorel 2021 Invitation";
-constexpr const char* tuneAuthor   = "Tesselmop, Brassfig & Ulvo";
+constexpr const char* tuneName = "Quorel 2021 Invitation";
+constexpr const char* tuneAuthor = "Tesselmop, Brassfig & Ulvo";
 constexpr const char* tuneReleased = "2021 Quorel";
-constexpr std::uint16_t subtunes   = 2;       // 1: the intro, 2: the main track
-constexpr std::uint32_t bothOnCia  = 0b11;    // each subtune sets its own timer rate
-constexpr std::uint8_t  jumpOpcode = 0x4C;
+constexpr std::uint16_t subtunes = 2;      // 1: the intro, 2: the main track
+constexpr std::uint32_t bothOnCia = 0b11;  // each subtune sets its own timer rate
+constexpr std::uint8_t jumpOpcode = 0x4C;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
+    if (verbose) {
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: quorel-sid PROGRAM.prg OUTPUT.sid\n"
+        std::cout << "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n"
                      "Wraps the assembled replay routine into the soundtrack's PSID file.\n";
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: quorel-sid PROGRAM.prg OUTPUT.sid\n";
+        std::cerr << "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n";
         return 2;
     }
     std::vector<std::uint8_t> program;
@@ -43,7 +49,9 @@ int main(int argc, char** argv)
         return 1;
     }
     if (program.size() < 8 || program[2] != jumpOpcode || program[5] != jumpOpcode) {
-        std::cerr << argv[1] << ": not a replay routine: it must start with its load address, then jump to init and to play\n";
+        std::cerr << argv[1]
+                  << ": not a replay routine: it must start with its load address, then jump to "
+                     "init and to play\n";
         return 1;
     }
     const std::uint16_t load = static_cast<std::uint16_t>(program[0] | program[1] << 8);
@@ -56,7 +64,9 @@ int main(int argc, char** argv)
     header.name = tuneName;
     header.author = tuneAuthor;
     header.released = tuneReleased;
-    header.flags = music::psidPal | (music::chipModel == music::ChipModel::Mos8580 ? music::psid8580 : music::psid6581);
+    header.flags =
+        music::psidPal |
+        (music::chipModel == music::ChipModel::Mos8580 ? music::psid8580 : music::psid6581);
     std::vector<std::uint8_t> file;
     try {
         file = music::psidFile(header, program);
@@ -68,7 +78,8 @@ int main(int argc, char** argv)
         std::cerr << argv[2] << ": " << error << "\n";
         return 1;
     }
-    std::printf("%s: %zu bytes, %u subtunes, loads at $%04X to $%04X\n", argv[2], file.size(), subtunes, load,
-                static_cast<unsigned>(load + program.size() - 3));
+    if (verbose)
+        std::printf("%s: %zu bytes, %u subtunes, loads at $%04X to $%04X\n", argv[2], file.size(),
+                    subtunes, load, static_cast<unsigned>(load + program.size() - 3));
     return 0;
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* usage =
-    "usage: quorel-pack SONG LABEL OUTPUT.asm\n       quorel-pack --frequencies OUTPUT.asm\n";
+constexpr const char* usage = "usage: quorel-pack [--verbose] SONG LABEL OUTPUT.asm\n       "
+                              "quorel-pack --frequencies OUTPUT.asm\n";
 
 bool writeText(const std::string& path, const std::string& text)
 {
@@ -51,6 +51,12 @@ std::string frequencySource()
 
 int main(int argc, char** argv)
 {
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
+    if (verbose) {
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << usage
                   << "Packs a song text into the data of the soundtrack's replay routine (ACME "
@@ -75,7 +81,9 @@ int main(int argc, char** argv)
     }
     if (!writeText(argv[3], music::assemblerSource(packed, argv[2])))
         return 1;
-    std::printf("%s: %d rows of %d ticks (%.3f Hz), %zu bytes of data\n", argv[3], packed.rows,
-                packed.ticksPerRow, music::palCpuClock / (packed.timerLatch + 1), packed.bytes());
+    if (verbose)
+        std::printf("%s: %d rows of %d ticks (%.3f Hz), %zu bytes of data\n", argv[3], packed.rows,
+                    packed.ticksPerRow, music::palCpuClock / (packed.timerLatch + 1),
+                    packed.bytes());
     return 0;
 }

@@ -1,7 +1,7 @@
 // Renders one subtune of the soundtrack's PSID file into a FLAC track, through the reSIDfp
 // emulation of libsidplayfp.
-// usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length LENGTH.txt]
-//                      [--any-peak]
+// usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length
+// LENGTH.txt] [--any-peak]
 //
 // FRAMES is the exact length in sample frames at 44,100 Hz; the chip's mono output goes to
 // both channels. --voice N (1-3) keeps one voice and mutes the other two in the emulator, for
@@ -13,8 +13,8 @@
 // that made the tracks, and the tests still compare what they render with the tracks.
 //
 // Render each track in a process of its own: the emulator's dither runs on from one render to
-// the next inside a process. Prints the length, peak and loudness it wrote; refuses (and
-// writes nothing) when the tune cannot be played or would peak above -1 dBFS.
+// the next inside a process. With --verbose prints the length, peak and loudness it wrote;
+// refuses (and writes nothing) when the tune cannot be played or would peak above -1 dBFS.
 #include "FileOutput.hpp"
 #include "FlacWriter.hpp"
 #include "SidChip.hpp"
@@ -50,9 +50,8 @@ constexpr const char* copyrightYear = "2026";
 // LICENSE's holders, as its notice names them (the tune's author field joins them as the SID
 // collections do, with an '&' before the last).
 constexpr const char* copyrightHolders = "Tesselmop, Brassfig, Ulvo";
-constexpr const char* usage =
-    "usage: quorel-render TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length LENGTH.txt]\n"
-    "                     [--any-peak]\n";
+constexpr const char* usage = "usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES "
+                              "OUTPUT.flac [--voice N] [--length LENGTH.txt] [--any-peak]\n";
 
 double decibels(double level)
 {
@@ -70,6 +69,12 @@ bool wholeNumber(const char* text, long low, long high, long& value)
 
 int main(int argc, char** argv)
 {
+    // --verbose, first: one line on what was written; without it only a failure prints.
+    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
+    if (verbose) {
+        --argc;
+        ++argv;
+    }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << usage
                   << "Renders a subtune of the soundtrack's PSID file into a FLAC track (reSIDfp, "
@@ -168,9 +173,11 @@ int main(int argc, char** argv)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf(
-        "%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered by %s in %.2f s\n",
-        argv[4], subtune, solo ? (", voice " + std::to_string(voice) + " alone").c_str() : "",
-        frames, peakDb, rmsDb, render.library.c_str(), seconds);
+    if (verbose)
+        std::printf("%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered by %s "
+                    "in %.2f s\n",
+                    argv[4], subtune,
+                    solo ? (", voice " + std::to_string(voice) + " alone").c_str() : "", frames,
+                    peakDb, rmsDb, render.library.c_str(), seconds);
     return 0;
 }

@@ -5,7 +5,7 @@ import time
 
 from harness import capture as cap
 from harness import pictures
-from harness.clock import BPM, HANDOVER
+from harness.clock import BPM, HANDOVER, STATE_ENDS
 
 from .common import answer, prompt_window, quit_with_escape
 
@@ -39,7 +39,7 @@ def state_at(run, show_time):
     if show_time < HANDOVER:
         return 2
     beats = (show_time - run.clock.main_offset()) * BPM / 60
-    for state, until in ((3, 16), (4, 48), (5, 51.5), (6, 53.5)):
+    for state, until in sorted(STATE_ENDS.items()):
         if beats < until:
             return state
     return 7 if show_time - run.clock.main_offset() < main_length(run) else 8
@@ -53,7 +53,8 @@ def state_end(run, state):
     """Show time at which a state ends (infinity for the last)."""
     if state == 2:
         return HANDOVER
-    ends = {3: 16 * 60 / BPM, 4: 48 * 60 / BPM, 5: 51.5 * 60 / BPM, 6: 53.5 * 60 / BPM, 7: main_length(run)}
+    ends = {state: beats * 60 / BPM for state, beats in STATE_ENDS.items()}
+    ends[7] = main_length(run)
     return run.clock.main_offset() + ends[state] if state in ends else float("inf")
 
 

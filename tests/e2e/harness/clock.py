@@ -6,10 +6,15 @@ of its own; then the show's time is found from the screen, by the moment the ans
 """
 import time
 
+import show_facts
+
 from . import capture as cap
 
-HANDOVER = 4.0          # seconds of the intro at which the main track takes over
-BPM = 102               # tempo of the main track
+HANDOVER = show_facts.timing("handoverSeconds")  # seconds of the intro: the main track takes over
+BPM = show_facts.timing("mainTempo")             # tempo of the main track
+# The beats of the main track at which states 3 to 6 end.
+STATE_ENDS = {3: show_facts.timing("titleFromBeat"), 4: show_facts.timing("helloFromBeat"),
+              5: show_facts.timing("barsFromBeat"), 6: show_facts.timing("greetingsFromBeat")}
 PROBE = 0.5             # seconds of a track matched to place its start
 MATCH_SCORE = 0.8       # lowest correlation that counts as the track being there
 NOMINAL_LATENCY = 1.0 / 60   # a frame: how late the handover comes after 4.0 s, for estimates

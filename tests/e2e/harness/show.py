@@ -16,14 +16,15 @@ import signal
 import subprocess
 import time
 
+import show_facts
 from checks import Unfinished
 
 from . import capture as cap
 from . import pictures, screen
 from .clock import ScreenClock, SoundClock
 
-TITLE = "QUOREL 2021 INVITATION"
-WEB_PAGE = "https://quorel.example"
+TITLE = show_facts.window_title()
+WEB_PAGE = show_facts.web_page()
 FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 WINDOW_TIMEOUT = 20.0           # real seconds for a window to appear
 # Under software OpenGL the program holds the X server for an instant each frame; stopped in that

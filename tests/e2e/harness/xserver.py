@@ -1,15 +1,12 @@
 """One private X server per case, and the X tools the cases drive it with."""
 import os
-import select
 import socket
 import struct
 import subprocess
 import time
 
-SCREEN = (1280, 1024)           # pixels of the virtual desktop, the fullscreen mode of the show
-SCREEN_DEPTH = 24
-START_TIMEOUT = 10.0            # seconds for Xvfb to report its display number
-START_ATTEMPTS = 3
+from private_display import DEPTH as SCREEN_DEPTH, SCREEN, PrivateDisplay, screen
+
 KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame, shorter than key repeat
 GET_INPUT_FOCUS = 43            # the X request asked to see that the server answers; no side effects
 
@@ -25,41 +22,17 @@ class XServer:
         the cookies of the clients the server lets in."""
         self.log = open(log_path, "wb")
         disabled = [arg for name in without for arg in ("-extension", name)]
-        screens = ["-screen", "0", "%dx%dx%d" % (size[0], size[1], depth)]
-        for number, more in enumerate(more_screens, 1):
-            screens += ["-screen", str(number), "%dx%dx%d" % more]
-        options = screens + ["-nolisten", "tcp"] + ([] if reset else ["-noreset"]) + disabled
-        options += ["-auth", auth] if auth else []
-        # Now and then, with other servers starting beside it, Xvfb finds a display number taken
-        # as it claims it and ends without one; it is started again.
-        for _ in range(START_ATTEMPTS):
-            number = self._start(options)
-            if number:
-                break
-        else:
+        screens = screen(0, size, depth)
+        for number, (width, height, bits) in enumerate(more_screens, 1):
+            screens += screen(number, (width, height), bits)
+        auth_options = ["-auth", auth] if auth else []
+        try:
+            self.server = PrivateDisplay(screens + disabled + auth_options, self.log, reset)
+        except RuntimeError:
             self.log.close()
             raise RuntimeError("Xvfb did not start (see %s)" % log_path)
-        self.display = ":" + number
-
-    def _start(self, options):
-        """Starts Xvfb once; its display number, or None if it did not report one in time."""
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end)] + options, pass_fds=(write_end,),
-            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + START_TIMEOUT
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                self._end_process()
-                os.close(read_end)
-                return None
-            number += chunk
-        os.close(read_end)
-        return number.decode().strip()
+        self.display = self.server.display
+        self.process = self.server.process
 
     def env(self):
         """What a client needs to reach this server and no other."""
@@ -106,17 +79,8 @@ class XServer:
         return True
 
     def stop(self):
-        self._end_process()
+        self.server.stop()
         self.log.close()
-
-    def _end_process(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
     # Windows -----------------------------------------------------------------------------
 

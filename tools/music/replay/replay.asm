@@ -14,7 +14,8 @@
 ;
 ; A row lasts `ticks` ticks. A voice reads its next row two ticks before the row starts, so
 ; that a coming note can take the gate down and the envelope to zero for its hard restart.
-; The routine writes only $D400-$D418 and the timer; it leaves the screen as it found it.
+; The routine writes only $D400-$D418 and the timer, and reads no video register: it leaves the
+; screen as it found it.
 
         sid        = $d400
         timerLow   = $dc04      ; CIA 1 timer A latch
@@ -22,9 +23,13 @@
         timerIrqs  = $dc0d      ; CIA 1 interrupt flags: reading them clears them
         timerControl = $dc0e    ; CIA 1 timer A control
         startTimer = $11        ; load the latch and count, continuously
-        rasterLine = $d012      ; read only: the video chip's line (bits 0-7)
-        videoControl = $d011    ; read only: bit 7 the line's bit 8, bits 0-2 the vertical scroll
-        firstScreenLine = $30
+        stolenAbove = 23 + 30   ; cycles between two of the frame search's readings: a line of
+                                ; the screen's took the bus between them
+        searchGap = 40          ; readings without a stolen line: the border
+        lineCycles = 8 * 63     ; from one stolen line to the next, 8 PAL raster lines
+        firstTickAfter = 65     ; cycles from the end of the frame's first stolen line
+        wholeReadAfter = 30     ; cycles from the first line's reading to the whole count's, about
+        giveUpBelow = $20       ; the count's high byte after three frames without a stolen line
 
         ; the packed bytes (see Packer.hpp)
         noteOff    = $60
@@ -120,10 +125,10 @@ init
         sta ptr+1
         ldy #0
         lda (ptr),y
-        sta timerLow
+        sta latchLow
         iny
         lda (ptr),y
-        sta timerHigh
+        sta latchHigh
         iny
         lda (ptr),y
         sta ticksPerRow
@@ -184,47 +189,148 @@ init
         bpl -
         jsr tick                ; and the first frame waits for the first play
 
-        ; The timer starts at one moment of the video chip's frame. While the screen shows,
-        ; the video chip takes the bus for 40 cycles on every eighth line, and a tick's writes
-        ; that meet such a line land later: started from the same point of the frame, every
-        ; tick meets the same lines however long the player waited after power-on, and the tune
-        ; sounds the same in every player. The first such line of the frame stops the processor
-        ; until the same cycle of it, wherever the wait below ended.
-        lda videoControl
-        and #7
-        ora #firstScreenLine
-        sta scratch
--       lda rasterLine
-        cmp scratch
-        bne -
-        bit videoControl        ; lines 256 and up have the same low byte
-        bmi -
-        nop                     ; the video chip stops the processor in these cycles
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
-        nop
+        ; The first tick comes at one point of the frame. While the screen shows, the video
+        ; chip takes the bus for 40 cycles on every eighth line, and a tick's writes that meet
+        ; such a line land later: started from the same point of the frame, every tick meets
+        ; the same lines however long the player waited after power-on, and the tune sounds
+        ; the same in every player. The timer itself finds that point: counting down from
+        ; $ffff, read every 23 cycles, it shows the stolen cycles of each such line. The first
+        ; of the frame comes after the border's long gap; each of the frame's 25 lines is read
+        ; at another cycle after its end (the loop's 23 cycles against the lines' 504), so the
+        ; reading nearest the end of its line, moved back to the first line, gives to the cycle
+        ; where the first line ended. The count to the same point of the next frame starts in
+        ; the border, where no line steals the bus.
+        lda #$ff
+        sta timerLow
+        sta timerHigh
         lda #startTimer
         sta timerControl
+        lda #0
+        sta collecting
+        ldy #0                  ; readings since the last stolen line (held at 255)
+        ldx timerLow
+        stx lastReading
+        sec
+search  ldx timerLow            ; 4
+        txa                     ; 2
+        sbc lastReading         ; 4   minus the cycles since the last reading
+        stx lastReading         ; 4
+        cmp #256 - stolenAbove  ; 2
+        bcc stolen              ; 2
+        iny                     ; 2
+        bne search              ; 3
+        dey                     ; a gap: the border, or no screen
+        lda collecting
+        beq +
+        jmp frameFound          ; the frame's lines are over
++       lda timerHigh
+        cmp #giveUpBelow
+        bcs +
+        jmp noFrame             ; the screen is off: no line steals the bus
++       sec
+        bcs search
+stolen  lda collecting
+        bne nextLine
+        cpy #255                ; the first stolen line after the border's gap
+        ldy #0
+        bcc searchOn
+        inc collecting
+        stx firstLow            ; its reading's low byte
+        lda #0
+        sta lineShift
+        sta nearest
+-       lda timerHigh           ; and the whole count, some cycles later
+        ldx timerLow
+        cmp timerHigh
+        bne -
+        stx wholeLow
+        sta wholeHigh
+        jmp lineTaken
+nextLine
+        txa                     ; this line's reading moved back to the first line: how much
+        clc                     ; nearer the end of its line than the first's (signed)
+        adc lineShift
+        sec
+        sbc firstLow
+        bmi lineTaken
+        cmp nearest
+        bcc lineTaken
+        sta nearest
+lineTaken
+        lda lineShift
+        clc
+        adc #<lineCycles
+        sta lineShift
+        ldy #256 - searchGap    ; a gap of searchGap readings ends the frame's lines
+searchOn
+        ldx timerLow
+        stx lastReading
+        sec
+        jmp search
+
+frameFound                      ; the count where the first line ended: its low byte exact, the
+        lda firstLow            ; whole the one nearest the whole reading
+        clc
+        adc nearest
+        sta nearest
+        lda wholeLow
+        clc
+        adc #wholeReadAfter
+        sta wholeLow
+        bcc +
+        inc wholeHigh
++       lda nearest
+        sec
+        sbc wholeLow
+        sta scratch
+        clc
+        adc wholeLow
+        sta frameLow
+        lda scratch
+        and #$80
+        beq +
+        lda #$ff
++       adc wholeHigh
+        sta frameHigh
+        lda frameLow            ; the first tick a tick later, the timer as if started there
+        sec
+        sbc #firstTickAfter
+        sta frameLow
+        bcs +
+        dec frameHigh
++       lda frameLow
+        clc                     ; (a period is the latch + 1)
+        sbc latchLow
+        sta frameLow
+        lda frameHigh
+        sbc latchHigh
+        sta frameHigh
+-       lda timerHigh           ; the count now; the same cycles from this reading on to the
+        ldx timerLow            ; timer's start, whichever way the reading went
+        cmp timerHigh
+        bne -
+        tay
+        txa
+        sec
+        sbc frameLow
+        sta timerLow
+        tya
+        sbc frameHigh
+        sta timerHigh
+        lda #startTimer         ; the first tick at that point of the next frame, then the
+        sta timerControl        ; song's rate
+        lda latchLow
+        sta timerLow
+        lda latchHigh
+        sta timerHigh
+        jmp +
+noFrame lda latchLow
+        sta timerLow
+        lda latchHigh
+        sta timerHigh
+        lda #startTimer
+        sta timerControl
++
         lda timerIrqs           ; an interrupt the old rate left pending
         rts
 
@@ -1164,3 +1270,15 @@ readAt          !byte 0
 slotAt          !byte 0
 valuesLeft      !byte 0
 voiceIndex      !byte 0
+; init's
+latchLow        !byte 0         ; the song's timer rate
+latchHigh       !byte 0
+lastReading     !byte 0         ; the frame search
+collecting      !byte 0
+firstLow        !byte 0
+lineShift       !byte 0
+nearest         !byte 0
+wholeLow        !byte 0
+wholeHigh       !byte 0
+frameLow        !byte 0
+frameHigh       !byte 0
