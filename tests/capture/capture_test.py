@@ -287,6 +287,9 @@ def children(pid):
     return found
 
 
+HELPERS_GONE = 5.0      # real seconds for a helper's children to end after the capture has
+
+
 def alive(pid):
     try:
         with open("/proc/%d/stat" % pid) as stat:
@@ -323,8 +326,14 @@ def check_nothing_left(context, folder, program, helpers, status, words):
     context.expect(program.returncode == status, "exit %d, not %d: %s" % (program.returncode, status, message))
     context.expect(words in message[-1], "%r does not say %r" % (message[-1], words))
     context.expect(os.listdir(folder) == [], "left behind: %s" % os.listdir(folder))
+    # A helper's own children are no children of the capture's, which cannot wait for them: told
+    # to end with their group, they end a moment after it on a busy machine.
+    deadline = time.monotonic() + HELPERS_GONE
     left = [name for name, pid in helpers.items() if alive(pid)]
-    context.expect(not left, "still running: %s" % left)
+    while left and time.monotonic() < deadline:
+        time.sleep(0.05)
+        left = [name for name, pid in helpers.items() if alive(pid)]
+    context.expect(not left, "still running %.0f s after the capture ended: %s" % (HELPERS_GONE, left))
 
 
 def stop(context):

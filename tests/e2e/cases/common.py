@@ -42,6 +42,8 @@ def quit_with_escape(world, run, label="", allowed=(), held_since=None):
     """Holds Escape; expects exit status 0 within QUIT_WITHIN and no message of the program's
     own but the allowed lines. Returns (status, seconds from the key going down to the exit).
     held_since: the moment the caller put the key down itself, from which the time counts."""
+    if held_since is None:
+        run.go_on()         # a held program would see the key only queued, never down
     down = held_since if held_since is not None else time.monotonic()
     if held_since is None:
         world.xserver.key_down("Escape")
@@ -63,20 +65,22 @@ def expect_quiet(world, run, allowed=()):
     world.expect(not own, "%s: the program wrote %s" % (run.name, own[:5]))
 
 
-def grab_moment(world, run, canvas, moment, freeze=False, now=False):
-    """Waits for a moment of the show, takes a screenshot and compares it (queued unless now).
-    A screenshot that starts too late to show the moment is reported as the harness's miss and
-    not compared."""
+def grab_moment(world, run, canvas, moment, now=False):
+    """Holds the program at a moment of the show, takes a screenshot of the frame it stands at
+    and compares it (queued unless now); the program stays held (see Run.hold_at). A hold that
+    the show reached only after the moment ended is reported as a miss and not compared."""
     target = run.show_time((moment.clock, moment.at))
-    if not run.clock.wait(target):
+    taken_at = run.hold_at(target)
+    if taken_at is None:
         world.expect(False, "%s: the show stopped before '%s'" % (run.name, moment.name))
         return None
-    shot = world.grab(run, moment.name, freeze)
-    world.note("%s: '%s' due at %.2f s of the show, grabbed at %.2f s" % (run.name, moment.name, target, shot.show_time))
+    shot = world.grab(run, moment.name)
+    shot.show_time = taken_at
+    world.note("%s: '%s' due at %.2f s of the show, held at %.2f s" % (run.name, moment.name, target, taken_at))
     latest = run.show_time((moment.clock, moment.until))
-    if not world.expect(shot.show_time <= latest,
-                        "%s: the harness fell behind: '%s' grabbed at %.2f s, after it ends at %.2f s; not compared"
-                        % (run.name, moment.name, shot.show_time, latest)):
+    if not world.expect(taken_at <= latest,
+                        "%s: the show was held at %.2f s for '%s', after it ends at %.2f s; not compared"
+                        % (run.name, taken_at, moment.name, latest)):
         return None
     if now:
         return world.compare_now(shot, canvas, moment.picture)

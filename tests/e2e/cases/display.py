@@ -200,7 +200,7 @@ def runs_on(world, label, key, wrapper=()):
     run = world.start(label, speed=SPEED, wrapper=wrapper)
     _, canvas, _ = answer(world, run, key)
     run.start_sound_clock()
-    grab_moment(world, run, canvas, pictures.MOMENTS["answer"], freeze=True, now=True)
+    grab_moment(world, run, canvas, pictures.MOMENTS["answer"], now=True)
     return run
 
 
@@ -224,8 +224,7 @@ def no_randr_fullscreen(world):
     world.expect(rect[2:] == (800, 600), "no-randr: the show's window is %dx%d, not 800x600" % rect[2:])
     world.xserver.focus(window)
     run.start_sound_clock()
-    grab_moment(world, run, screen.Canvas(rect, screen.STRETCHED), pictures.MOMENTS["answer"],
-                freeze=True, now=True)
+    grab_moment(world, run, screen.Canvas(rect, screen.STRETCHED), pictures.MOMENTS["answer"], now=True)
     world.expect(own_lines(run) == [NO_DESKTOP_SIZE], "no-randr: wrote %s, expected only %r"
                  % (own_lines(run), NO_DESKTOP_SIZE))
     quit_with_escape(world, run, allowed=[NO_DESKTOP_SIZE])

@@ -31,7 +31,7 @@ def no_audio_device(world):
     _, canvas, _ = answer(world, run, "n")
     run.start_screen_clock(lambda: canvas)
     for name in SOUNDLESS_MOMENTS:
-        grab_moment(world, run, canvas, pictures.MOMENTS[name], freeze=True)
+        grab_moment(world, run, canvas, pictures.MOMENTS[name])
     world.expect(not os.path.exists(run.capture_path), "no-device: something wrote a capture")
     quit_with_escape(world, run, allowed=[NO_DEVICE])
     # The whole output, not only the program's own: the line once, and nothing from the sound
@@ -52,7 +52,7 @@ def no_opener_windowed(world):
     world.expect(run.process.poll() is None, "no-opener-windowed: the program ended after F")
     world.expect(NO_OPENER in stderr_text(run), "no-opener-windowed: F did not run the command")
     for name in ("date", "raster bars", "information"):
-        grab_moment(world, run, canvas, pictures.MOMENTS[name], freeze=True)
+        grab_moment(world, run, canvas, pictures.MOMENTS[name])
     quit_with_escape(world, run)
 
 
@@ -61,7 +61,7 @@ def no_opener_fullscreen(world):
     run = world.start("no-opener-fullscreen", opener=False, speed=OPENERLESS_SPEED)
     _, canvas, _ = answer(world, run, "y")
     run.start_sound_clock()
-    grab_moment(world, run, canvas, pictures.MOMENTS["information"], freeze=True)
+    grab_moment(world, run, canvas, pictures.MOMENTS["information"])
     down = time.monotonic()
     run.press("f")
     status = run.wait_exit(QUIT_WITHIN + 10)

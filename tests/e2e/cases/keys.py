@@ -24,7 +24,7 @@ def modified_f(world):
     calls = run.opener_calls()
     world.expect(calls == [("1", WEB_PAGE)] * len(MODIFIED_F),
                  "modified-f: opener calls %s after %s" % (calls, ", ".join(MODIFIED_F)))
-    grab_moment(world, run, canvas, pictures.MOMENTS["white title"], freeze=True)
+    grab_moment(world, run, canvas, pictures.MOMENTS["white title"])
     run.press("Escape")
     world.expect(run.wait_exit(QUIT_WITHIN + 5) == 0, "modified-f: no exit status 0 after Escape")
 

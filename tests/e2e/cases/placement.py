@@ -24,7 +24,7 @@ def on_screen(size):
                       "screen at %s" % (label, rect, centred(size)))
         run.start_sound_clock()
         for moment in pictures.TIMELINE:
-            grab_moment(world, run, canvas, moment, freeze=True)
+            grab_moment(world, run, canvas, moment)
         quit_with_escape(world, run)
     return case
 

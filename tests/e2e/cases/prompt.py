@@ -12,6 +12,9 @@ from .common import QUIT_WITHIN, answer, expect_quiet, grab_moment, prompt_windo
 # Keys that must leave the prompt as it is (F among them: the web page belongs to the show).
 IGNORED_KEYS = ["Return", "KP_Enter", "space", "a", "f", "q", "x", "1", "Tab", "BackSpace", "Up"]
 
+ICON_TIMEOUT = 5.0      # real seconds for a seen window to have its icon
+ICON_POLL = 0.1
+
 # Answer key, whether it means fullscreen.
 ANSWERS = [("y", True), ("z", True), ("n", False)]
 
@@ -21,13 +24,7 @@ QUITS = [
     ("escape-held-with-n", ["Escape", "n"]),    # the Escape test comes before the answer
 ]
 
-# The answer's moment lasts 0.55 s of the show; in real time, as on a busy machine the harness's
-# screenshot can come later than the 0.14 real seconds it lasts at four times the speed.
-SPEED = 1
-# The window library maps the window before the show gives it its icon, which takes the logo's
-# decoding: on a busy machine the window was once seen first (real seconds).
-ICON_TIMEOUT = 5.0
-ICON_POLL = 0.1
+SPEED = 4
 
 
 def expect_prompt_unchanged(world, run, window, rect, label):
@@ -47,6 +44,8 @@ def logo_argb(world):
 
 
 def expect_logo_icon(world, window, label):
+    """The window library sets the icon once the window is made, so on a busy machine the window
+    can be seen a moment before its icon is there: it is waited for."""
     icon = cap.wait_for(lambda: world.xserver.icon(window), ICON_TIMEOUT, ICON_POLL)
     world.expect(icon is not None and icon[:2] == (512, 512),
                  "%s: the window's icon is %s, not the 512x512 logo" % (label, icon[:2] if icon else None))
@@ -91,10 +90,10 @@ def prompt_keys(world):
         expect_prompt_unchanged(world, run, prompt, rect, "keys " + " ".join(IGNORED_KEYS))
 
         window, canvas, shown_fullscreen = answer(world, run, key)
-        # The answer on screen first: the show's clock runs on while the window is looked at,
-        # and reading the icon alone can take longer than the answer's moment on a busy machine.
+        # The answer on screen first; the program stands held at its frame while the window is
+        # looked at.
         run.start_sound_clock()
-        grab_moment(world, run, canvas, pictures.MOMENTS["answer"], freeze=True, now=True)
+        grab_moment(world, run, canvas, pictures.MOMENTS["answer"], now=True)
         if fullscreen:
             world.expect(world.xserver.override_redirect(window),
                          "answer-%s: the show's window is not a fullscreen window" % key)

@@ -10,10 +10,9 @@ from harness.clock import BPM, HANDOVER, STATE_ENDS
 from .common import answer, prompt_window, quit_with_escape
 
 SPEED = 4
-# The answer's moment and the three short states run in real time: at SPEED, the answer shows for
-# 0.14 real seconds, state 5 lasts 0.5 and 6 and 7 under 0.4, while on a busy machine the
-# screenshot and the key took up to 0.4 (more beside a show at SPEED, which presents 240 frames a
-# real second).
+# The three short states run in real time: once a held program goes on, it reads Escape in its next
+# frame, and at SPEED state 5 leaves it 0.2 real seconds for that after its moment, states 6 and 7
+# less; at real speed a frame has four times the room on a busy machine.
 SHORT_STATE_SPEED = 1
 # The raster bars from just after they start, for the most room before the greetings.
 EARLY_RASTER_BARS = pictures.Moment("raster bars", "beats", 51.9, 53.4, pictures.MOMENTS["raster bars"].picture)
@@ -59,37 +58,33 @@ def state_end(run, state):
 
 
 def escape_in_states(world, rows):
-    """Escape goes down while the program stands stopped showing the state's moment: it reads the
-    key in its next frame, in the state of the screenshot, however late the harness's own clock is
-    on a busy machine. The screenshot is compared once the program has ended."""
+    """Escape goes down while the program stands held at the frame of the state's moment: it
+    reads the key in its next frame, in the state of the screenshot, however late the harness
+    comes on a busy machine, since the program's clocks stand while it is held. The screenshot
+    is compared once the program has ended."""
     for state, key, moment, speed in rows:
         run = world.start("state-%d" % state, speed=speed)
         _, canvas, _ = answer(world, run, key)
         run.start_sound_clock()
-        if not run.clock.wait(run.show_time((moment.clock, moment.at))):
+        at = run.hold_at(run.show_time((moment.clock, moment.at)))
+        if at is None:
             world.expect(False, "state-%d: the show stopped before '%s'" % (state, moment.name))
             continue
-        stopped = time.monotonic()
-        with run.stopped() as at:
-            shot = world.grab(run, moment.name)
-            down = time.monotonic()
-            world.xserver.key_down("Escape")
-        stood = time.monotonic() - stopped
+        shot = world.grab(run, moment.name)
+        down = time.monotonic()
+        world.xserver.key_down("Escape")
+        run.go_on()
         status, latency = quit_with_escape(world, run, held_since=down)
         # Checked once the program has ended, so that the key is not held longer meanwhile.
         latest = run.show_time((moment.clock, moment.until))
-        if world.expect(at <= latest, "state-%d: the harness fell behind: '%s' grabbed at %.2f s, after it "
-                        "ends at %.2f s; not compared" % (state, moment.name, at, latest)):
+        if world.expect(at <= latest, "state-%d: the show was held at %.2f s for '%s', after it "
+                        "ends at %.2f s; not compared" % (state, at, moment.name, latest)):
             world.compare_later(shot, canvas, moment.picture)
         world.expect(state_at(run, at) == state, "state-%d: Escape fell in state %d" % (state, state_at(run, at)))
-        # The program's clock makes up the time it stood stopped as soon as it goes on: that must
-        # not carry it into the next state before it reads the key.
         room = (state_end(run, state) - at) / speed
-        world.expect(stood <= room,
-                     "state-%d: stood stopped %.2f s, with %.2f s of the state left" % (state, stood, room))
         world.note("state %d (%s, x%d): Escape at %.2f s of the show, %.2f real s before the state ends; "
-                   "stopped %.2f s; exit status %s after %.2f s"
-                   % (state, "fullscreen" if key == "y" else "windowed", speed, at, room, stood, status, latency))
+                   "exit status %s after %.2f s"
+                   % (state, "fullscreen" if key == "y" else "windowed", speed, at, room, status, latency))
 
 
 def escape_early(world):

@@ -39,7 +39,7 @@ def device_lost(world, name, lost_at, moments):
     world.pulse.kill()
     clock.change_speed(LOST_SPEED)
     for moment in moments:
-        grab_moment(world, run, canvas, pictures.MOMENTS[moment], freeze=True)
+        grab_moment(world, run, canvas, pictures.MOMENTS[moment])
     world.expect(any(report in stderr_text(run) for report in DEVICE_LOST),
                  "%s: OpenAL never noticed the daemon go" % name)
     quit_with_escape(world, run)
@@ -76,7 +76,7 @@ def long_stop(world):
     run = world.start("long-stop", speed=STALL_SPEED)
     _, canvas, _ = answer(world, run, "n")
     run.start_sound_clock()
-    grab_moment(world, run, canvas, pictures.MOMENTS["moving rainbow title"], freeze=True, now=True)
+    grab_moment(world, run, canvas, pictures.MOMENTS["moving rainbow title"], now=True)
     with run.stopped():
         time.sleep(STALL / STALL_SPEED)
     info_after_catch_up(world, run, canvas, "the stop", within=BURST_ALLOWANCE)

@@ -53,6 +53,7 @@ def storm(world):
     run = world.start("storm")
     window, _, _ = answer(world, run, "n")
     run.start_sound_clock()
+    run.go_on()
     started = time.monotonic()
     bursts = 0
     while time.monotonic() - started < STORM_LENGTH:
@@ -71,7 +72,7 @@ def storm(world):
     wide = resize_to(world, window, 1280, 720)
     world.xserver.focus(window)
     for name in ("raster bars", "information"):
-        grab_moment(world, run, wide, pictures.MOMENTS[name], freeze=True)
+        grab_moment(world, run, wide, pictures.MOMENTS[name])
     status, _ = quit_with_escape(world, run)
     world.note("storm: exit status %s" % status)
     sound.analyse(world, run, strict_sync=False)

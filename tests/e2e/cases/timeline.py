@@ -29,11 +29,11 @@ def whole_show(world, key, start=None, answer_prompt=answer, web_page=WEB_PAGE, 
     run = start(world, mode) if start else world.start(mode)
     window, canvas, fullscreen = answer_prompt(world, run, key)
     run.start_sound_clock()
-    # Each screenshot freezes the program for the moment it takes, so it shows the frame of
-    # its moment however busy the machine; the sound, mixed by the frozen program's own
-    # thread, goes on without a gap.
+    # Each moment holds the program at its frame for as long as the screenshot takes, however
+    # busy the machine; its clocks, the mixer's among them, stand with it, so the sound goes on
+    # without a gap or a burst.
     for moment in pictures.TIMELINE:
-        if grab_moment(world, run, canvas, moment, freeze=True) and fullscreen and moment.name == "information":
+        if grab_moment(world, run, canvas, moment) and fullscreen and moment.name == "information":
             expect_not_stretched(world, run, canvas, moment.name)
 
     # F on the information screen: the opener runs once with the web page.

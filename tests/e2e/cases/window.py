@@ -35,17 +35,19 @@ def resize_during_show(world):
     run.clock.wait(0.6)
     wide = resize_to(world, window, 1280, 720)
     for name in ("answer", "raster bars"):
-        grab_moment(world, run, wide, pictures.MOMENTS[name], freeze=True)
+        grab_moment(world, run, wide, pictures.MOMENTS[name])
         expect_not_stretched(world, run, wide, name)
     # The bars take the dark blue of the greetings too.
-    grab_moment(world, run, wide, pictures.MOMENTS["greetings"], freeze=True)
+    grab_moment(world, run, wide, pictures.MOMENTS["greetings"])
+    run.go_on()
     for width, height in TINY_SIZES:
         world.xserver.resize(window, width, height)
         time.sleep(TINY_HOLD)
         world.expect(run.process.poll() is None, "resize: the program ended at %dx%d" % (width, height))
     tall = resize_to(world, window, 600, 800)
-    grab_moment(world, run, tall, pictures.MOMENTS["information"], freeze=True)
+    grab_moment(world, run, tall, pictures.MOMENTS["information"])
     expect_not_stretched(world, run, tall, "information")
+    run.go_on()
     whole = resize_to(world, window, 800, 600)
     time.sleep(0.2)
     world.compare_later(world.grab(run, "information at 800x600", freeze=True), whole, pictures.INFORMATION)
@@ -64,13 +66,14 @@ def kept_prompt_size(world):
     world.expect(window == prompt and canvas.rect == (0, 0, 1000, 600),
                  "kept-size: the show's window is %s at %s, not the resized prompt's" % (window, canvas.rect))
     run.start_sound_clock()
-    grab_moment(world, run, canvas, pictures.MOMENTS["answer"], freeze=True)
+    grab_moment(world, run, canvas, pictures.MOMENTS["answer"])
     letterboxed = screen.Canvas(canvas.rect, screen.letterbox(1000, 600))
     shot, _, picture = world.shots[-1]
     world.expect(screen.check(shot, letterboxed, picture),
                  "kept-size: the kept window is letterboxed before any resize of the show")
+    run.go_on()
     wide = resize_to(world, window, 1280, 720)
-    grab_moment(world, run, wide, pictures.MOMENTS["second refusal row"], freeze=True)
+    grab_moment(world, run, wide, pictures.MOMENTS["second refusal row"])
     expect_not_stretched(world, run, wide, "second refusal row")
     quit_with_escape(world, run)
 

@@ -3,6 +3,9 @@
 With a capture the clock is the mixer's: the capture's length, placed against the intro's first
 sample found by cross-correlation. Without one (no audio device) the program runs on a wall clock
 of its own; then the show's time is found from the screen, by the moment the answer "Ja." appears.
+
+With the frame-hold library in the program, the sound clock holds the show instead of waiting for
+it: the program stands at the frame of the time asked for, and its clocks stand with it.
 """
 import time
 
@@ -18,6 +21,14 @@ STATE_ENDS = {3: show_facts.timing("titleFromBeat"), 4: show_facts.timing("hello
 PROBE = 0.5             # seconds of a track matched to place its start
 MATCH_SCORE = 0.8       # lowest correlation that counts as the track being there
 NOMINAL_LATENCY = 1.0 / 60   # a frame: how late the handover comes after 4.0 s, for estimates
+# Seconds of sound after the capture's first loud sample at which a run with holds is first held:
+# enough to place the intro by, well before the first moment a case takes (1.3 s of the intro).
+PARK_AFTER_SOUND = PROBE + 0.3
+MAIN_PLACED = HANDOVER + PROBE + 0.3    # show time by which the main track can be placed
+# A held show is held at the handover too, a mixer's period after it: the frame drawn there hands
+# over with the mixer standing, so the main track starts within a period of 4.0 s however late
+# a busy machine would have run that frame.
+HANDOVER_HELD = HANDOVER + cap.PERIOD_FRAMES / cap.RATE
 
 
 def beats_to_main_seconds(beats):
@@ -27,15 +38,20 @@ def beats_to_main_seconds(beats):
 class SoundClock:
     """Show time from the growing capture."""
 
-    def __init__(self, capture, matcher, speed):
+    def __init__(self, capture, matcher, speed, holds=None, name="the show"):
         self.capture = capture
         self.matcher = matcher
         self.speed = speed              # how much faster than real time the program's clocks run
+        self.holds = holds              # the run's FrameHolds, or None
+        self.name = name
         self.intro_frame = None         # capture frame of the intro's first frame
         self.main_frame = None          # capture frame of the main track's first frame
 
     def start(self, timeout):
-        """Waits for the intro to sound and places its start; returns False if it never does."""
+        """Waits for the intro to sound and places its start; returns False if it never does.
+        With holds the program stands held once the intro has sounded long enough."""
+        if self.holds:
+            self.holds.wait_held(self.capture.frames, self.name)
         if cap.wait_for(self.capture.find_sound, timeout) is None:
             return False
         sound = self.capture.sound_start
@@ -53,7 +69,10 @@ class SoundClock:
         return (self.capture.frames() - self.intro_frame) / cap.RATE
 
     def wait(self, show_time):
-        """Sleeps until the show has reached show_time; False if the capture stopped growing."""
+        """Sleeps until the show has reached show_time, letting a held program go on; False if
+        the capture stopped growing."""
+        if self.holds:
+            self.holds.go_on()
         stalled_since, last = time.monotonic(), -1.0
         while True:
             now = self.now()
@@ -65,10 +84,22 @@ class SoundClock:
                 return False
             time.sleep(0.004)
 
+    def hold(self, show_time):
+        """Holds the program at the frame drawn at show_time (at once if it is past); gives the
+        clock's reading there."""
+        self.holds.hold("capture", self.intro_frame + round(show_time * cap.RATE), self.capture.frames, self.name)
+        return self.now()
+
     def main_offset(self):
-        """Show time at which the main track started (measured once it has played a little)."""
+        """Show time at which the main track started (measured once it has played a little). A
+        held program is held at the handover, then where the track can be placed, and stays held."""
         if self.main_frame is None:
-            if not self.wait(HANDOVER + PROBE + 0.3):
+            if self.holds and self.holds.held:
+                if self.now() < HANDOVER_HELD:
+                    self.hold(HANDOVER_HELD)
+                if self.now() < MAIN_PLACED:
+                    self.hold(MAIN_PLACED)
+            elif not self.wait(MAIN_PLACED):
                 return HANDOVER + NOMINAL_LATENCY
             intro = self.intro_frame / cap.RATE
             frame, score = self.matcher.find(self.capture.path, "music", 0.0, PROBE,

@@ -5,8 +5,9 @@ null device, played through the case's own PulseAudio daemon, or left to OpenAL'
 device on these machines); a stand-in `xdg-open` first on the search path that records its
 arguments and whether the show's window was still on the screen when it ran, and may then block
 for a while as a browser's launcher does, or no opener at all; the case's X server, or no display
-at all; and optionally libfaketime, which makes every clock
-the program reads (SFML's, the frame limit's sleeps and the mixer's) run several times faster.
+at all; optionally libfaketime, which makes every clock
+the program reads (SFML's, the frame limit's sleeps and the mixer's) run several times faster; and
+the frame-hold library (see holds.py), through which a case holds the show at a moment's frame.
 """
 import contextlib
 import os
@@ -21,17 +22,13 @@ from checks import Unfinished
 
 from . import capture as cap
 from . import pictures, screen
-from .clock import ScreenClock, SoundClock
+from .clock import PARK_AFTER_SOUND, ScreenClock, SoundClock
+from .holds import FrameHolds
 
 TITLE = show_facts.window_title()
 WEB_PAGE = show_facts.web_page()
 FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 WINDOW_TIMEOUT = 20.0           # real seconds for a window to appear
-# Under software OpenGL the program holds the X server for an instant each frame; stopped in that
-# instant it would hold it until it goes on, and no screenshot could be taken meanwhile.
-STOP_ATTEMPTS = 20
-SERVER_ANSWER = 0.25            # real seconds an X server that nobody holds takes to answer, at most
-STOP_RETRY_PAUSE = 0.002        # real seconds the program runs on before it is stopped again
 
 # Lines that the libraries under the program write on their own, never the program: the window
 # library on a server without swap control, ALSA and OpenAL Soft (its log's prefix "AL lib: " up
@@ -117,6 +114,16 @@ class Run:
                 os.remove(opener_path)
             env["PATH"] = bin_dir                   # nothing to find: the shell reports it
         preload = [p for p in os.environ.get("QUOREL_E2E_PRELOAD", "").split() if p]
+        # Holds need the program itself, not a program that starts it (Wine, a debugger, a root).
+        self.holds = None
+        if world.hold_library and not wrapper:
+            self.holds = FrameHolds(self.dir, self.capture_path)
+            env.update(self.holds.env())
+            preload.append(world.hold_library)     # before libfaketime: its clock is the one held
+            if sound == "capture":
+                # Held as soon as the intro has played enough to place the clock by, so that the
+                # first moment a case asks for still lies ahead once the clock is placed.
+                self.holds.request("sound", int(PARK_AFTER_SOUND * cap.RATE))
         if speed != 1:
             preload.append(FAKETIME_LIBRARY)
             env["FAKETIME"] = "+0 x%g" % speed
@@ -132,11 +139,15 @@ class Run:
         self.capture = cap.Capture(self.capture_path)
         self.clock = None
         self.exited_at = None
+        if self.holds:
+            self.holds.process = self.process
+        self.plain_stop = False         # stopped by the harness itself, not held at a frame
 
     # The window -------------------------------------------------------------------------
 
     def window(self, fullscreen=None, other_than=None, timeout=WINDOW_TIMEOUT):
         """Waits for the show's window (a new one when other_than is given); returns its id."""
+        self.go_on()
         def found():
             for window in self.xserver.find_windows(TITLE):
                 if window == other_than:
@@ -155,6 +166,7 @@ class Run:
         return window
 
     def press(self, key, hold=None):
+        self.go_on()
         if hold is None:
             self.xserver.press(key)
         else:
@@ -163,7 +175,7 @@ class Run:
     # Time --------------------------------------------------------------------------------
 
     def start_sound_clock(self, timeout=20.0):
-        self.clock = SoundClock(self.capture, self.world.matcher, self.speed)
+        self.clock = SoundClock(self.capture, self.world.matcher, self.speed, self.holds, self.name)
         if not self.clock.start(timeout):
             raise Unfinished("%s: the intro never sounded in the capture" % self.name)
         return self.clock
@@ -192,25 +204,54 @@ class Run:
             return self.clock.at_beats(value)
         return self.clock.main_offset() + value
 
+    # Holds --------------------------------------------------------------------------------
+
+    @property
+    def held(self):
+        return self.plain_stop or bool(self.holds and self.holds.held)
+
+    def hold_at(self, show_time):
+        """Holds the program at the frame of a show time and gives the clock's reading there, or
+        None if the show stopped before it. The program stays held, its frame on the screen,
+        until the next hold, a key, a wait for the show, or go_on.
+
+        With the capture's clock the frame is the one drawn at that very time, however late the
+        harness comes. Without (no sound, or a program started by another), the harness waits for
+        the time on its own clock and holds the next frame, which a busy machine may delay."""
+        if self.holds and isinstance(self.clock, SoundClock):
+            return self.clock.hold(show_time)
+        self.go_on()
+        if not self.clock.wait(show_time):
+            return None
+        self.hold_now()
+        return self.clock.now()
+
+    def hold_now(self):
+        """Holds the program at the end of its next frame (stops it where it stands, without the
+        frame-hold library); the time it stands is made up when it goes on, as after any stop."""
+        self.go_on()
+        if self.holds:
+            self.holds.hold("next", 0, None, self.name)
+        else:
+            os.kill(self.process.pid, signal.SIGSTOP)
+            self.plain_stop = True
+
+    def go_on(self):
+        """Lets a held program go on."""
+        if self.holds:
+            self.holds.go_on()
+        if self.plain_stop:
+            self.plain_stop = False
+            os.kill(self.process.pid, signal.SIGCONT)
+
     @contextlib.contextmanager
     def stopped(self):
-        """The program stopped (SIGSTOP) for the block, at a moment it does not hold the X
-        server; gives the sound clock's reading at the stop (None before the clock starts)."""
-        for attempt in range(1, STOP_ATTEMPTS + 1):
-            os.kill(self.process.pid, signal.SIGSTOP)
-            at = self.clock.now() if self.clock else None
-            if self.xserver.answers(SERVER_ANSWER):
-                if attempt > 1:
-                    self.world.note("%s: stopped %d times, holding the X server the first %d" %
-                                    (self.name, attempt, attempt - 1))
-                break
-            os.kill(self.process.pid, signal.SIGCONT)
-            time.sleep(STOP_RETRY_PAUSE)
-        else:
-            raise RuntimeError("%s: stopped %d times, the program held the X server each time" %
-                               (self.name, STOP_ATTEMPTS))
+        """The program stopped (SIGSTOP) where it stands for the block: a stall that its clocks
+        see and make up when it goes on."""
+        self.go_on()
+        os.kill(self.process.pid, signal.SIGSTOP)
         try:
-            yield at
+            yield
         finally:
             os.kill(self.process.pid, signal.SIGCONT)
 
@@ -218,6 +259,7 @@ class Run:
 
     def wait_exit(self, timeout):
         """Exit status, or None if the program is still running after timeout real seconds."""
+        self.go_on()
         try:
             status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:

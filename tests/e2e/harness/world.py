@@ -14,9 +14,12 @@ KEEP_SHOTS = os.environ.get("QUOREL_E2E_SHOTS") == "1"   # keep every screenshot
 
 
 class World(Checks):
-    def __init__(self, name, program, assets, work):
+    def __init__(self, name, program, assets, work, hold_library=None):
+        """hold_library: the frame-hold library preloaded into the program (see holds.py); without
+        it the harness stops the program itself where it stands, at the moment its clock says."""
         super().__init__(name)
         self.program = program
+        self.hold_library = hold_library
         self.assets = assets
         self.dir = os.path.join(work, name)
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -65,16 +68,15 @@ class World(Checks):
     # Screenshots ---------------------------------------------------------------------------
 
     def grab(self, run, label, freeze=False):
-        """A screenshot. With freeze the program is stopped while it is taken, so the picture is
-        the frame shown at this very moment of the show, however long the grab takes."""
+        """A screenshot. With freeze the program is held at its next frame first (unless a hold
+        already stands), so the picture is one whole frame however long the grab takes; it stays
+        held until the case lets it go on."""
         self.shot_count += 1
         path = os.path.join(run.dir, "%02d-%s.ppm" % (self.shot_count, label.replace(" ", "-")))
-        if not freeze:
-            taken_at = run.clock.now() if run.clock else None
-            shot = screen.grab(self.xserver, path)
-        else:
-            with run.stopped() as taken_at:
-                shot = screen.grab(self.xserver, path)
+        if freeze and not run.held:
+            run.hold_now()
+        taken_at = run.clock.now() if run.clock else None
+        shot = screen.grab(self.xserver, path)
         shot.show_time = taken_at
         return shot
 

@@ -1,14 +1,11 @@
 """One private X server per case, and the X tools the cases drive it with."""
 import os
-import socket
-import struct
 import subprocess
 import time
 
 from private_display import DEPTH as SCREEN_DEPTH, SCREEN, PrivateDisplay, screen
 
 KEY_HOLD = 0.12                 # seconds a key stays down: longer than a frame, shorter than key repeat
-GET_INPUT_FOCUS = 43            # the X request asked to see that the server answers; no side effects
 
 
 class XServer:
@@ -48,35 +45,6 @@ class XServer:
         if check and result.returncode != 0:
             raise RuntimeError("%s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
         return result.stdout.decode(errors="replace")
-
-    def answers(self, within):
-        """Whether the server answers a new client's request within `within` real seconds: not
-        while another client holds it (XGrabServer), as it then serves that client alone. Spoken
-        over the server's socket, so that no tool's start-up counts against the time."""
-        def receive(connection, count):
-            data = b""
-            while len(data) < count:
-                chunk = connection.recv(count - len(data))
-                if not chunk:
-                    raise ConnectionError("the X server closed the connection")
-                data += chunk
-            return data
-
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
-            connection.settimeout(within)
-            try:
-                connection.connect("/tmp/.X11-unix/X" + self.display[1:])
-                # Little-endian, protocol 11.0, no authorisation: Xvfb started as here wants none.
-                connection.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, 0, 0))
-                header = receive(connection, 8)
-                receive(connection, 4 * struct.unpack_from("<H", header, 6)[0])
-                if header[0] != 1:
-                    raise ConnectionError("the X server refused the connection")
-                connection.sendall(struct.pack("<BxH", GET_INPUT_FOCUS, 1))
-                receive(connection, 32)
-            except socket.timeout:
-                return False
-        return True
 
     def stop(self):
         self.server.stop()
