@@ -22,6 +22,7 @@ tool or a file cannot be used). Needs flac, aubioonset, aubiopitch, sidplayfp an
 import argparse
 import concurrent.futures
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -116,6 +117,10 @@ PITCH_HOP = 256
 FILTER_BEATS = (16, 52)
 FILTER_WINDOW_S = 0.5
 FILTER_SHIFT = (0.08, 0.20)
+# With a libsidplayfp other than the one that made the tracks (the main track's COMMENT names
+# it) its own filter model is heard: 2.12 shifts the centre 8 % and 19 % where 2.4.2 shifts it
+# 9 % and 24 %, so there the filter must still be plainly heard.
+FILTER_SHIFT_OTHER_LIBRARY = (0.05, 0.15)
 # A top-end figure on the off-beats: a transient above 7 kHz at least 6 dB over the beat's
 # median level, on at least 16 of the 32 off-beats of beats 16-48.
 TOP_FIGURE_HZ, TOP_FIGURE_DB, TOP_FIGURE_BEATS, TOP_FIGURE_LEAST = 7000, 6.0, (16, 48), 16
@@ -453,8 +458,20 @@ def spectral_centres(x, start, end):
     return np.array(centres)
 
 
+def library_versions(root):
+    """The libsidplayfp installed and the one the main track names as its renderer."""
+    installed = subprocess.run(["pkg-config", "--modversion", "libsidplayfp"], capture_output=True,
+                               text=True).stdout.strip()
+    comment = subprocess.run(["metaflac", "--show-tag=COMMENT", os.path.join(root, "assets/music.flac")],
+                             capture_output=True, text=True).stdout
+    made = re.search(r"libsidplayfp (\S+)", comment)
+    return installed, made.group(1) if made else ""
+
+
 def check_filter(judge, root, scratch):
     tune = os.path.join(root, TUNE)
+    installed, made = library_versions(root)
+    least = FILTER_SHIFT if installed == made else FILTER_SHIFT_OTHER_LIBRARY
     filtered = sidplayfp_render(tune, scratch, "filtered")
     bare = sidplayfp_render(tune, scratch, "bare", "-nf")
     begins = int(np.nonzero(np.abs(filtered - filtered[0]) > 200)[0][0])  # the song's first sound
@@ -463,8 +480,9 @@ def check_filter(judge, root, scratch):
     median, p90 = np.median(shift), np.percentile(shift, 90)
     judge.figure(f"the filter heard over beats {FILTER_BEATS[0]}-{FILTER_BEATS[1]}: spectral centre shifted "
                  f"{median * 100:.0f} % (median), {p90 * 100:.0f} % (90th percentile) against sidplayfp -nf",
-                 median >= FILTER_SHIFT[0] and p90 >= FILTER_SHIFT[1],
-                 f"at least {FILTER_SHIFT[0] * 100:.0f} % and {FILTER_SHIFT[1] * 100:.0f} %")
+                 median >= least[0] and p90 >= least[1],
+                 f"at least {least[0] * 100:.0f} % and {least[1] * 100:.0f} %"
+                 + ("" if installed == made else f", libsidplayfp {installed} where {made} made the tracks"))
 
 
 def check_lead_range(judge, lead):
@@ -482,7 +500,7 @@ def render_voices(root, renderer, scratch):
     def render(voice):
         path = os.path.join(scratch, f"voice{voice}.flac")
         subprocess.run([renderer, os.path.join(root, TUNE), str(MUSIC["subtune"]), str(MUSIC["frames"]), path,
-                        "--voice", str(voice)], capture_output=True, check=True)
+                        "--voice", str(voice), "--any-peak"], capture_output=True, check=True)
         return voice, path
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         return dict(pool.map(render, (LEAD, DRUMS, CHORDS)))

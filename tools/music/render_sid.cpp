@@ -1,13 +1,16 @@
 // Renders one subtune of the soundtrack's PSID file into a FLAC track, through the reSIDfp
 // emulation of libsidplayfp.
 // usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES OUTPUT.flac [--voice N] [--length
-// LENGTH.txt]
+// LENGTH.txt] [--any-peak]
 //
 // FRAMES is the exact length in sample frames at 44,100 Hz; the chip's mono output goes to
 // both channels. --voice N (1-3) keeps one voice and mutes the other two in the emulator, for
 // measuring a voice alone. The FLAC carries the tune's title, its makers and its licence.
 // --length writes the subtune's length as the SID collections' song-length lists give it: from
 // the player's start to the end of the track's sound, m:ss.mmm.
+// --any-peak makes a render to measure, not one to commit: a peak above the tracks' headroom
+// is reported, not refused. Other libsidplayfp versions play the chip louder than the one
+// that made the tracks, and the tests still compare what they render with the tracks.
 //
 // Render each track in a process of its own: the emulator's dither runs on from one render to
 // the next inside a process. With --verbose prints the length, peak and loudness it wrote;
@@ -48,7 +51,7 @@ constexpr const char* copyrightYear = "2026";
 // collections do, with an '&' before the last).
 constexpr const char* copyrightHolders = "Tesselmop, Brassfig, Ulvo";
 constexpr const char* usage = "usage: quorel-render [--verbose] TUNE.sid SUBTUNE FRAMES "
-                              "OUTPUT.flac [--voice N] [--length LENGTH.txt]\n";
+                              "OUTPUT.flac [--voice N] [--length LENGTH.txt] [--any-peak]\n";
 
 double decibels(double level)
 {
@@ -79,18 +82,23 @@ int main(int argc, char** argv)
         return 0;
     }
     long subtune = 0, frames = 0, voice = 0;
-    bool solo = false, options = true;
+    bool solo = false, anyPeak = false, options = true;
     const char* lengthFile = nullptr;
-    for (int i = 5; i + 1 < argc && options; i += 2) {
+    int i = 5;
+    for (; i < argc && options; i += 2) {
         const std::string option = argv[i];
-        if (option == "--voice")
+        if (option == "--any-peak")
+            anyPeak = true, --i;
+        else if (i + 1 == argc)
+            options = false;
+        else if (option == "--voice")
             solo = true, options = wholeNumber(argv[i + 1], 1, 3, voice);
         else if (option == "--length")
             lengthFile = argv[i + 1];
         else
             options = false;
     }
-    if (argc < 5 || argc % 2 == 0 || !options || !wholeNumber(argv[2], 1, 255, subtune) ||
+    if (argc < 5 || i != argc || !options || !wholeNumber(argv[2], 1, 255, subtune) ||
         !wholeNumber(argv[3], 1, maxFrames, frames)) {
         std::cerr << usage;
         return 2;
@@ -123,7 +131,7 @@ int main(int argc, char** argv)
     }
     const double peakDb = decibels(peak / 32768.0);
     const double rmsDb = decibels(std::sqrt(sumSquares / static_cast<double>(frames)) / 32768.0);
-    if (peakDb > peakLimitDb) {
+    if (peakDb > peakLimitDb && !anyPeak) {
         std::fprintf(
             stderr,
             "%s: subtune %ld peaks at %.2f dBFS, above %.1f dBFS; lower its master volume\n",

@@ -44,6 +44,9 @@ LIBRARY_NOISE = [
     r"^Failed to open the audio device$",
     r"^Failed to use the XRandR extension while trying to get the desktop video modes$",
     r"^sh: \d+: xdg-open: not found$",
+    # SFML 2.6, when few file handles are left to it: its joystick scan and its X input method.
+    r"^Error while enumerating udev devices$",
+    r"^Failed to create input context for window -- TextEntered event won't be able to return unicode$",
 ]
 
 OPENER_SCRIPT = """#!/bin/sh
