@@ -186,7 +186,8 @@ test-windows-reproducible: windows
 
 # The countdown as it ran on the day before the event, read from the show's own constants, for
 # the capture's --now: the information screen then reads "that's in 86360 seconds!" at 40 s.
-DAY_BEFORE := $(shell /usr/bin/python3 scripts/release/show_facts.py day-before-event)
+# Worked out only where a recipe uses it: a bare system has no Python until install-deps runs.
+DAY_BEFORE  = $(shell /usr/bin/python3 scripts/release/show_facts.py day-before-event)
 
 # The README's pictures, each named with the show time of its frame ("prompt": the Fullscreen?
 # screen), and the animated preview at its top: the end of the title, the hello crawl and the raster
