@@ -4,6 +4,7 @@
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/View.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,10 +14,18 @@ bool whole(float x)
     return std::floor(x) == x;
 }
 
-// True when the target shows the canvas one pixel per unit from a whole corner and the text
-// stands at a whole position: the font's metrics are whole at every size the show draws (the
-// font's tests check it), so each glyph's quad then covers whole pixels and each pixel centre
-// falls on a texel centre.
+sf::FloatRect unite(const sf::FloatRect& a, const sf::FloatRect& b)
+{
+    const float left = std::min(a.left, b.left), top = std::min(a.top, b.top);
+    const float right = std::max(a.left + a.width, b.left + b.width);
+    const float bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+// The font's metrics are whole at every size the show draws (the font's tests check it), so each
+// pixel centre of a glyph's quad falls on a texel centre.
 bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text)
 {
     const sf::View& view = target.getView();
@@ -29,8 +38,6 @@ bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text)
            text.getRotation() == 0.0f && text.getScale() == sf::Vector2f(1.0f, 1.0f) &&
            text.getOrigin() == sf::Vector2f();
 }
-
-}  // namespace
 
 // Where each pixel centre falls on a texel centre, filtering gives the texel itself, as the
 // nearest texel does, and software OpenGL shades the nearest texel at a fraction of the cost:
@@ -75,6 +82,13 @@ void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& char
 void KeptText::drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize,
                       float x, float y, const sf::String& string)
 {
+    place(font, characterSize, x, y, string);
+    draw(target);
+}
+
+void KeptText::place(const sf::Font& font, unsigned characterSize, float x, float y,
+                     const sf::String& string)
+{
     if (layouts == 0 || text.getFont() != &font || text.getCharacterSize() != characterSize ||
         text.getString() != string) {
         text.setFont(font);
@@ -84,13 +98,17 @@ void KeptText::drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned c
         ++layouts;
     }
     text.setPosition(x, y);
+}
+
+void KeptText::draw(sf::RenderTarget& target) const
+{
     if (!onWholePixels(target, text)) {
         drawText(target, text);
         return;
     }
     samplePage(text, true);
     sf::RenderStates states(text.getTransform());
-    states.texture = &font.getTexture(characterSize);
+    states.texture = &text.getFont()->getTexture(text.getCharacterSize());
     target.draw(ink.data(), ink.size(), sf::Triangles, states);
 }
 
@@ -98,6 +116,7 @@ void KeptText::drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned c
 void KeptText::layOutInk()
 {
     ink.clear();
+    lineInk.clear();
     const sf::Font& font = *text.getFont();
     const unsigned size = text.getCharacterSize();
     const sf::String& string = text.getString();
@@ -107,6 +126,7 @@ void KeptText::layOutInk()
     float x = 0.0f;
     float y = static_cast<float>(size);
     sf::Uint32 previous = 0;
+    bool lineStarts = true;  // no glyph of the line yet
     for (std::size_t i = 0; i < string.getSize(); ++i) {
         const sf::Uint32 c = string[i];
         if (c == U'\r')  // skipped, as the library does
@@ -121,6 +141,7 @@ void KeptText::layOutInk()
             else {
                 y += lineSpacing;
                 x = 0.0f;
+                lineStarts = true;
             }
             continue;
         }
@@ -137,6 +158,12 @@ void KeptText::layOutInk()
         ink.push_back({{left, bottom}, colour, {u1, v2}});
         ink.push_back({{right, top}, colour, {u2, v1}});
         ink.push_back({{right, bottom}, colour, {u2, v2}});
+        const sf::FloatRect glyphInk(left, top, right - left, bottom - top);
+        if (lineStarts)
+            lineInk.push_back(glyphInk);
+        else
+            lineInk.back() = unite(lineInk.back(), glyphInk);
+        lineStarts = false;
         x += glyph.advance;
     }
 }

@@ -5,6 +5,7 @@
 // unless the scene changes them, and are drawn with the default render states.
 
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/Vertex.hpp>
@@ -30,13 +31,25 @@ void drawAt(sf::RenderTarget& target, sf::Text& text, float x, float y, const sf
 void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& character, float x0,
                 float pitch, std::size_t cell, float y);
 
+// True when the target shows the canvas one pixel per unit from a whole corner and the text
+// stands at a whole position, unturned and unscaled: each glyph's quad then covers whole pixels.
+bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text);
+
 // A text kept from frame to frame: laid out once, and again only when its string, font or size
 // changes; a new place only moves it.
 struct KeptText {
     // Draws the string with its first line's top left at (x, y) on the canvas, in this font and
-    // character size.
+    // character size: place, then draw.
     void drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize, float x,
                 float y, const sf::String& string);
+    // Puts the string with its first line's top left at (x, y), laid out again if it changed.
+    void place(const sf::Font& font, unsigned characterSize, float x, float y,
+               const sf::String& string);
+    // Draws the text where it was placed.
+    void draw(sf::RenderTarget& target) const;
+
+    // The rectangle each line's ink covers, in the text's own units (empty lines have none).
+    const std::vector<sf::FloatRect>& inkLines() const { return lineInk; }
 
     sf::Text text;
     unsigned layouts = 0;  // how often the text was laid out anew
@@ -48,4 +61,5 @@ private:
     // white) at the time of the layout.
     void layOutInk();
     std::vector<sf::Vertex> ink;
+    std::vector<sf::FloatRect> lineInk;
 };
