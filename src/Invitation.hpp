@@ -5,6 +5,7 @@
 #include "Stage.hpp"
 #include "scenes/SceneMath.hpp"
 #include "scenes/SceneText.hpp"
+#include "scenes/StillScreen.hpp"
 
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Audio/SoundBuffer.hpp>
@@ -64,4 +65,5 @@ public:
     std::int32_t helloX;                  // canvas x of the hello line's first letter
     const Calendar* calendar;             // the countdown's clock: the system's when live
     std::array<KeptText, 3> screenTexts;  // the greetings' and the information's texts
+    StillScreen stillScreen;              // the greetings and the information screen, kept
 };

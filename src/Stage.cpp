@@ -6,7 +6,7 @@
 
 Stage::Stage(sf::RenderWindow* window)
     : fullscreen(false), view(), title(), event(), window(window), clearColor(sf::Color::Black),
-      musicBuffer(), music(), musicClock()
+      clearedWith(sf::Color::Black), musicBuffer(), music(), musicClock()
 {
     std::memset(&event, 0, sizeof event);
     scene = stateStart;
@@ -40,6 +40,7 @@ void Stage::clearWindow(const sf::Color& color)
 {
     serveResizeRequests(window->getSystemHandle());
     window->clear(color);
+    clearedWith = color;
 }
 
 void Stage::setTitle(const sf::String& newTitle)

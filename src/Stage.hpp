@@ -61,6 +61,7 @@ public:
     sf::Event event;              // the event last taken from the window
     sf::RenderWindow* window;     // owned by the entry point
     sf::Color clearColor;         // black, dark blue from the greetings on
+    sf::Color clearedWith;        // what the back buffer was last cleared with: the frame's ground
     sf::SoundBuffer musicBuffer;  // the decoded main soundtrack
     sf::Sound music;              // declared after its buffer so that it is destroyed first
     SoundClock musicClock;        // the music's position, also when no audio device plays it

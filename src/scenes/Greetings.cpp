@@ -9,9 +9,12 @@ void Invitation::drawGreetings()
     if (scene <= stateGreetings && musicClock.status(music) == sf::SoundSource::Stopped)
         scene = stateInfo;
 
-    // Kept from frame to frame: nothing on the screen changes, so nothing is laid out again.
-    screenTexts[0].drawAt(*window, font, greetingsHeadingPlace.size, greetingsHeadingPlace.x,
-                          greetingsHeadingPlace.y, greetingsHeading);
-    screenTexts[1].drawAt(*window, font, greetingsPlace.size, greetingsPlace.x, greetingsPlace.y,
-                          greetingsText);
+    // Kept from frame to frame: nothing on the screen changes, so nothing is laid out again, and
+    // the screen is copied from the picture of its first frame.
+    KeptText& heading = screenTexts[0];
+    KeptText& greetings = screenTexts[1];
+    heading.place(font, greetingsHeadingPlace.size, greetingsHeadingPlace.x,
+                  greetingsHeadingPlace.y, greetingsHeading);
+    greetings.place(font, greetingsPlace.size, greetingsPlace.x, greetingsPlace.y, greetingsText);
+    stillScreen.draw(*window, clearedWith, {&heading, &greetings});
 }

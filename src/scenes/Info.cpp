@@ -33,20 +33,21 @@ std::wstring withCountdown(std::wstring text, const std::wstring& phrase)
 
 // The last screen: the invitation with a countdown from the calendar, redrawn every frame. The
 // texts are kept from frame to frame: the information text is laid out again only when the
-// countdown's phrase changes, once a second.
+// countdown's phrase changes, once a second, and the screen is copied from the picture of the
+// frame that last drew it while nothing changes.
 void Invitation::drawInfo()
 {
     KeptText& heading = screenTexts[0];
     KeptText& information = screenTexts[1];
     KeptText& credit = screenTexts[2];
-    heading.drawAt(*window, font, infoHeadingPlace.size, infoHeadingPlace.x, infoHeadingPlace.y,
-                   infoHeading);
+    heading.place(font, infoHeadingPlace.size, infoHeadingPlace.x, infoHeadingPlace.y, infoHeading);
 
     const std::int64_t remaining = secondsUntil(eventTime, calendar->unixSeconds());
     // The stored text keeps its slot: the countdown goes into a fresh copy every frame.
     const std::wstring phrase = countdownPhrase(remaining, countdownWords);
-    information.drawAt(*window, font, infoPlace.size, infoPlace.x, infoPlace.y,
-                       sf::String(withCountdown(infoText, phrase)));
+    information.place(font, infoPlace.size, infoPlace.x, infoPlace.y,
+                      sf::String(withCountdown(infoText, phrase)));
 
-    credit.drawAt(*window, font, creditPlace.size, creditPlace.x, creditPlace.y, creditLine);
+    credit.place(font, creditPlace.size, creditPlace.x, creditPlace.y, creditLine);
+    stillScreen.draw(*window, clearedWith, {&heading, &information, &credit});
 }
