@@ -36,6 +36,7 @@ struct Answer {
 
 const std::string scratch = std::string(QUOREL_BINARY_DIR) + "/music-tool-arguments";
 const std::string absent = scratch + "/absent";  // a folder never made
+const std::string folder = scratch + "/folder";  // a folder given where a file belongs
 
 std::string textOf(const std::string& path)
 {
@@ -54,21 +55,23 @@ bool startsWith(const std::string& text, const std::string& start)
     return text.compare(0, start.size(), start) == 0;
 }
 
-// Runs the tool with `arguments` as the shell reads them, OUTPUT and ABSENT standing for the
-// case's output file and a folder that is never made, and holds what it does to `expected`
-// (where ABSENT stands for that folder too).
+// Runs the tool with `arguments` as the shell reads them, OUTPUT, ABSENT and FOLDER standing for
+// the case's output file, a folder that is never made and one that is, and holds what it does to
+// `expected` (where ABSENT and FOLDER stand for those folders too).
 void expectAnswer(const Tool& tool, const std::string& caseName, std::string arguments,
                   Answer expected)
 {
-    ASSERT_EQ(std::system(("mkdir -p '" + scratch + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     const std::string base = scratch + "/" + tool.name + caseName;
     const std::string output = base + ".output";
     std::remove(output.c_str());
     replaceAll(arguments, "OUTPUT", "'" + output + "'");
     replaceAll(arguments, "ABSENT", "'" + absent + "'");
+    replaceAll(arguments, "FOLDER", "'" + folder + "'");
     for (std::string* stream : {&expected.out, &expected.err}) {
         replaceAll(*stream, "USAGE", tool.usage);
         replaceAll(*stream, "ABSENT", absent);
+        replaceAll(*stream, "FOLDER", folder);
     }
 
     const int status = std::system(("'" + std::string(tool.path) + "' " + arguments + " >'" + base +
@@ -155,18 +158,21 @@ const ToolCase toolCases[] = {
      pack,
      "--verbose ABSENT/a.song label OUTPUT",
      {1, "", "ABSENT/a.song:0: cannot be read\n"}},
+    {"FolderForSong", pack, "FOLDER label OUTPUT", {1, "", "FOLDER:0: is a folder, not a song\n"}},
     {"HelpAndMore", sid, "--help a.prg OUTPUT", {2, "", "USAGE"}},
     {"TwiceVerbose", sid, "--verbose --verbose a.prg OUTPUT", {2, "", "USAGE"}},
     {"MissingProgram",
      sid,
      "--verbose ABSENT/a.prg OUTPUT",
      {1, "", "ABSENT/a.prg: cannot be read\n"}},
+    {"FolderForProgram", sid, "FOLDER OUTPUT", {1, "", "FOLDER: is a folder, not a file\n"}},
     {"HelpAndMore", render, "-h OUTPUT", {2, "", "USAGE"}},
     {"NoSubtune", render, "ABSENT/a.sid 0 100 OUTPUT", {2, "", "USAGE"}},
     {"MissingTune",
      render,
      "--verbose ABSENT/a.sid 1 100 OUTPUT",
      {1, "", "ABSENT/a.sid: cannot be read\n"}},
+    {"FolderForTune", render, "FOLDER 1 100 OUTPUT", {1, "", "FOLDER: is a folder, not a file\n"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachTool, ToolArguments, testing::ValuesIn(toolCases),
