@@ -23,7 +23,8 @@ constexpr int digitsAt(std::string_view text, std::size_t at, std::size_t count)
     return value;
 }
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar; the capture's times are
+// read with it too.
 constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day)
 {
     year -= month <= 2;

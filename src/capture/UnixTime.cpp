@@ -1,6 +1,7 @@
 #include "UnixTime.hpp"
 
 #include "Digits.hpp"
+#include "EventMoment.hpp"
 
 #include <cctype>
 #include <chrono>
@@ -11,17 +12,6 @@ namespace {
 constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 constexpr int fractionDigits = 9;                         // nanoseconds
 constexpr std::string::size_type dateAndTimeLength = 19;  // YYYY-MM-DDTHH:MM:SS
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
 
 bool isLeapYear(int year)
 {
@@ -94,9 +84,8 @@ std::optional<UnixTime> parseIsoTime(const std::string& text)
         return std::nullopt;
 
     UnixTime time;
-    time.seconds =
-        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-        hour * 3600 + minute * 60 + second - *zone;
+    time.seconds = eventmoment::daysFromCivil(year, month, day) * 86400 + hour * 3600 +
+                   minute * 60 + second - *zone;
     time.nanoseconds = nanoseconds;
     return time;
 }

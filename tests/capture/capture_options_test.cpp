@@ -157,6 +157,8 @@ TEST(IsoTime, ReadsZonesAndFractions)
         {"2021-08-14T08:30:00-04:30", 1628946000, 0},
         {"2021-08-13T15:00:00.25+02:00", 1628859600, 250000000},
         {"2024-02-29T00:00:00Z", 1709164800, 0},
+        {"2000-03-01T00:00:00Z", 951868800, 0},    // a century that keeps its leap day
+        {"1969-12-31T23:59:59Z", -1, 0},           // before 1970
         {"2300-01-01T00:00:00Z", 10413792000, 0},  // past where 64 bits of nanoseconds end
     };
     for (const Case& c : cases) {

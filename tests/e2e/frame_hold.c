@@ -16,6 +16,12 @@
  * burst, and the next moment the harness asks for still lies ahead. A "next" hold is a plain
  * stop at a frame's end: the program makes up the time it stood, as after any stop.
  *
+ * The library sees each frame where the show presents it, in the window library's display call:
+ * the window library itself may reach the buffer swap through a pointer of its own loader (SFML
+ * 2.6 does), where no preloaded symbol can stand in between. Every request it takes up is
+ * acknowledged in a file beside the request's (its name with ".taken"), so that the harness can
+ * tell a show that does not go through the library from one that is merely slow.
+ *
  * Without QUOREL_E2E_HOLDS the library only passes every call on. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -36,7 +42,8 @@
 #define HEADER_BYTES 4096 /* a wave header is read this far for its data chunk */
 
 typedef int (*ClockGettime)(clockid_t, struct timespec*);
-typedef void (*SwapBuffers)(Display*, unsigned long);
+typedef void (*WindowDisplay)(void*);
+typedef Display* (*CurrentDisplay)(void);
 
 /* The clock: readings of CLOCK_MONOTONIC less the time the program stood held, and no later than
  * the pin while one is set. Read by every thread; pinned and moved on by the frame loop's. */
@@ -208,8 +215,24 @@ static int framesSinceRequest; /* presented since a "next" request was taken up 
 
 static void stopHere(Display* display)
 {
-    XSync(display, False); /* the frame is on the screen before the program stands */
+    if (display)
+        XSync(display, False); /* the frame is on the screen before the program stands */
     raise(SIGSTOP);
+}
+
+/* Tells the harness the request is taken up: its sequence number, renamed into place. */
+static void acknowledge(const char* requestPath, long sequence)
+{
+    char taken[4096], partial[4096];
+    if (snprintf(taken, sizeof taken, "%s.taken", requestPath) >= (int)sizeof taken ||
+        snprintf(partial, sizeof partial, "%s.taken.part", requestPath) >= (int)sizeof partial)
+        return;
+    FILE* file = fopen(partial, "w");
+    if (!file)
+        return;
+    fprintf(file, "%ld\n", sequence);
+    if (fclose(file) == 0)
+        rename(partial, taken);
 }
 
 /* Sets the pin at the show's time at which the capture will hold `frames`, estimated from what it
@@ -241,6 +264,7 @@ static void holdIfDue(Display* display)
     const struct Request asked = readRequest(requestPath);
     if (asked.sequence != 0 && asked.sequence != served) {
         served = asked.sequence;
+        acknowledge(requestPath, served);
         current = asked;
         pinnedAtLastSwap = 0;
         framesSinceRequest = 0;
@@ -286,11 +310,23 @@ static void holdIfDue(Display* display)
     pthread_mutex_unlock(&clockLock);
 }
 
-void glXSwapBuffers(Display* display, unsigned long drawable)
+/* The display of the show's current context: the window library's own connection, on which the
+ * frame's requests went. */
+static Display* showDisplay(void)
 {
-    static SwapBuffers next;
+    static CurrentDisplay current;
+    if (!current)
+        current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
+    return current ? current() : NULL;
+}
+
+/* sf::Window::display(): presents the frame (and waits out the frame limit), then holds if due. */
+void presentFrame(void* window) __asm__("_ZN2sf6Window7displayEv");
+void presentFrame(void* window)
+{
+    static WindowDisplay next;
     if (!next)
-        next = (SwapBuffers)dlsym(RTLD_NEXT, "glXSwapBuffers");
-    next(display, drawable);
-    holdIfDue(display);
+        next = (WindowDisplay)dlsym(RTLD_NEXT, "_ZN2sf6Window7displayEv");
+    next(window);
+    holdIfDue(showDisplay());
 }

@@ -120,12 +120,17 @@ def remove_root(root):
     shutil.rmtree(root)
 
 
-def mount_for_show(root, work):
-    """What the program needs inside the root: /proc (the loader finds $ORIGIN through it),
-    /dev, /sys, and the harness's work folder at its own path (captures, the opener, HOME)."""
+def mount_system(root):
+    """/proc (the loader finds $ORIGIN through it), /dev and /sys inside the root."""
     run(["mount", "-t", "proc", "proc", os.path.join(root, "proc")])
     run(["mount", "--rbind", "/dev", os.path.join(root, "dev")])
     run(["mount", "--rbind", "/sys", os.path.join(root, "sys")])
+
+
+def mount_for_show(root, work):
+    """What the program needs inside the root: the system's folders, and the harness's work
+    folder at its own path (captures, the opener, HOME)."""
+    mount_system(root)
     inside = root + work
     os.makedirs(inside, exist_ok=True)
     run(["mount", "--bind", work, inside])

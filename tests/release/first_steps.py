@@ -3,8 +3,9 @@
 root that has nothing but debootstrap's minimal base (no git, no make, no compiler): the commands of the
 README's Set-up block run in turn, as root, on two CPUs, each one timed; `git clone` takes this
 source's last commit in place of the address the README gives. `make run` must reach the
-prompt (its window on an X server of this machine's, whose socket the root shares), where
-Escape ends it with status 0. `make test` runs too with --through test (it takes far longer).
+prompt (its window on an X server of this machine's, whose socket the root shares), drawn as
+the end-to-end cases know it (its screenshot kept as DIR/prompt.png), where Escape ends it with
+status 0. `make test` runs too with --through test (it takes far longer).
 
 usage: first_steps.py --work DIR [--suite bookworm|trixie] [--mirror URL] [--through run|test]
                       [--cpus LIST] [--keep]
@@ -18,16 +19,16 @@ import sys
 import time
 
 from checks import Checks, Unfinished
-from clean_roots import MIRROR, make_root, mounted_under, remove_root
-from harness.xserver import KEY_HOLD, XServer
+from clean_roots import MIRROR, make_root, mount_system, mounted_under, remove_root
+from harness.xserver import XServer
+from readme_root import in_own_namespace, make_run_to_prompt, root_command
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 INSIDE_MARK = "QUOREL_FIRST_STEPS_INSIDE"
 REPOSITORY = "/srv/quorel-invitation.git"   # inside the root: a bare clone of this source
-WINDOW_TITLE = "QUOREL 2021 INVITATION"
 PROMPT_TIMEOUT = 1800.0                     # seconds for make run to install, build and show the prompt
-EXIT_TIMEOUT = 10.0                         # seconds for the show to end after Escape
+SILENT_SOUND = ["ALSOFT_DRIVERS=null"]      # the root has no sound card
 
 
 def say(message):
@@ -57,37 +58,6 @@ def as_run(command):
     return " ".join(words)
 
 
-def in_root(root, cpus, script, display):
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8", "HOME": "/root",
-           "TERM": "dumb", "DISPLAY": display, "ALSOFT_DRIVERS": "null"}
-    return subprocess.Popen(["taskset", "-c", cpus, "chroot", root, "/bin/sh", "-ec", script], env=env,
-                            stdin=subprocess.DEVNULL, start_new_session=True)
-
-
-def run_make_run(checks, root, cpus, script, xserver):
-    """Runs the commands up to make run; Escape at the prompt must end it with status 0."""
-    started = time.monotonic()
-    child = in_root(root, cpus, script, xserver.display)
-    deadline = started + PROMPT_TIMEOUT
-    while not xserver.find_windows(WINDOW_TITLE):
-        checks.require(child.poll() is None, "make run ended with status %s before the prompt" % child.returncode)
-        checks.require(time.monotonic() < deadline, "no prompt after %.0f s" % PROMPT_TIMEOUT)
-        time.sleep(0.5)
-    seconds = time.monotonic() - started
-    time.sleep(1.0)
-    xserver.run("xdotool", "keydown", "Escape")
-    time.sleep(KEY_HOLD)
-    xserver.run("xdotool", "keyup", "Escape")
-    try:
-        status = child.wait(EXIT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        os.killpg(child.pid, 9)
-        child.wait()
-        status = None
-    checks.expect(status == 0, "make run: Escape at the prompt gave status %s, not 0" % status)
-    return seconds
-
-
 def steps(checks, args, root):
     commands = readme_commands()
     say("the README's Set-up commands: " + "; ".join(commands))
@@ -99,9 +69,7 @@ def steps(checks, args, root):
         checks.require(not os.path.exists(os.path.join(root, "usr", "bin", tool)),
                        "the fresh root already has %s" % tool)
     subprocess.run(["git", "clone", "-q", "--bare", SOURCE, root + REPOSITORY], check=True)
-    for path in ("proc", "dev", "sys"):
-        kind = ["-t", "proc", "proc"] if path == "proc" else ["--rbind", "/" + path]
-        subprocess.run(["mount"] + kind + [os.path.join(root, path)], check=True)
+    mount_system(root)
 
     xserver = XServer(os.path.join(args.work, "xvfb.log"))
     try:
@@ -114,11 +82,12 @@ def steps(checks, args, root):
             line = as_run(command)
             # The commands run one shell each; the folder that `cd` names stays for the rest.
             script = "cd /root; [ ! -f /root/.folder ] || cd \"$(cat /root/.folder)\"; %s; pwd > /root/.folder" % line
+            command_line = root_command(root, script, xserver.display, args.cpus, SILENT_SOUND)
             if words[:2] == ["make", "run"]:
-                seconds = run_make_run(checks, root, args.cpus, script, xserver)
+                seconds, _ = make_run_to_prompt(checks, command_line, xserver, args.work, PROMPT_TIMEOUT)
                 what = "the prompt after"
             else:
-                status = in_root(root, args.cpus, script, xserver.display).wait()
+                status = subprocess.run(command_line, stdin=subprocess.DEVNULL).returncode
                 seconds = time.monotonic() - started
                 checks.require(status == 0, "%s: status %d after %.1f s" % (command, status, seconds))
                 what = "done in"
@@ -169,12 +138,8 @@ def main():
     if os.geteuid() != 0:
         parser.error("needs root: debootstrap, chroot and mounts")
     os.makedirs(args.work, exist_ok=True)
-    if os.environ.get(INSIDE_MARK) == "1":
-        return inside(args)
-    # The root's mounts live in a mount namespace of its own and vanish with it.
-    command = ["unshare", "--mount", "--propagation", "private", sys.executable, os.path.abspath(__file__)]
-    command += sys.argv[1:]
-    return subprocess.call(command, env=dict(os.environ, **{INSIDE_MARK: "1"}))
+    status = in_own_namespace(INSIDE_MARK)
+    return inside(args) if status is None else status
 
 
 if __name__ == "__main__":

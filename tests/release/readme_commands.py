@@ -30,39 +30,21 @@ sys.path.insert(0, os.path.join(SOURCE, "tests"))  # checks.py
 sys.path.insert(0, HERE)
 
 from checks import Checks, Unfinished  # noqa: E402
-from clean_roots import MIRROR, make_root, mount_for_show, remove_root  # noqa: E402
+from clean_roots import MIRROR, make_root, mount_system, remove_root  # noqa: E402
+from readme_root import in_own_namespace, make_run_to_prompt, root_command, tail  # noqa: E402
 
 INSIDE_MARK = "QUOREL_README_ROOT_INSIDE"
 # What a developer who types `make run` has: make itself. Everything else is the commands' job.
 ROOT_PACKAGES = ["make"]
 TREE = "/root/quorel-invitation"        # the clone inside the root
-TITLE = "QUOREL 2021 INVITATION"
 # Real seconds: `make run` installs the build packages and compiles everything before the
 # prompt; `make test` installs the test tools, compiles the tests and runs the suite.
 RUN_TIMEOUT = 1800.0
 TEST_TIMEOUT = 3600.0
-QUIT_TIMEOUT = 10.0                     # real seconds from Escape to the end of `make run`
-PROMPT_DRAWN = 2.0                      # real seconds for the prompt's first frames
-ESCAPE_HOLD = 0.3                       # longer than a frame of the show's, under software OpenGL
-POLL = 1.0
-LOG_TAIL = 40                           # lines of a log printed with a failure
 
 
 def say(message):
     print("readme-commands: " + message, flush=True)
-
-
-def root_command(root, command, display=None):
-    """The command line that runs a shell command in the clone, inside the root, as root with a
-    login's plain environment."""
-    env = ["PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root",
-           "LC_ALL=C.UTF-8", "TERM=dumb"] + (["DISPLAY=" + display] if display else [])
-    return ["chroot", root, "/usr/bin/env", "-i"] + env + ["sh", "-c", "cd %s && %s" % (TREE, command)]
-
-
-def tail(path, lines=LOG_TAIL):
-    with open(path, errors="replace") as f:
-        return "".join(f.readlines()[-lines:])
 
 
 def clone(root):
@@ -75,53 +57,18 @@ def clone(root):
 
 def make_run(checks, root, jobs, work):
     """`make run` up to the prompt's window, a screenshot of it, then Escape."""
-    from harness import pictures, screen
     from harness.xserver import XServer
 
     log_path = os.path.join(work, "make-run.log")
     xserver = XServer(os.path.join(work, "xvfb.log"))
-    started = time.monotonic()
     try:
-        with open(log_path, "w") as log:
-            process = subprocess.Popen(root_command(root, "JOBS=%d make run" % jobs, xserver.display),
-                                       stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        windows = []
-        while not windows and process.poll() is None and time.monotonic() - started < RUN_TIMEOUT:
-            time.sleep(POLL)
-            windows = xserver.find_windows(TITLE)
-        if not windows:
-            ended = process.poll()
-            if ended is None:
-                process.kill()
-                process.wait()
-            raise Unfinished("make run: no window titled %r after %.0f s (%s); its log ends:\n%s" % (
-                TITLE, time.monotonic() - started,
-                "still running" if ended is None else "ended with status %d" % ended, tail(log_path)))
-        say("make run: the prompt's window after %.0f s (installing and building included)"
-            % (time.monotonic() - started))
-        geometry = xserver.geometry(windows[0])
-        say("make run: the window is %sx%s at +%s+%s" % (geometry[2], geometry[3], geometry[0], geometry[1]))
-        time.sleep(PROMPT_DRAWN)
-        # The prompt as the end-to-end cases know it: the question and both answers in their places.
-        shot = screen.grab(xserver, os.path.join(work, "prompt.ppm"))
-        for problem in screen.check(shot, screen.Canvas(geometry, screen.STRETCHED), pictures.PROMPT):
-            checks.expect(False, "make run: %s (see %s)" % (problem, os.path.join(work, "prompt.png")))
-        shot.save_png()
-        os.remove(shot.path)
-        xserver.focus(windows[0])
-        xserver.key_down("Escape")
-        time.sleep(ESCAPE_HOLD)
-        xserver.key_up("Escape")
-        try:
-            status = process.wait(QUIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            status = process.wait()
-            checks.expect(False, "make run: still running %.0f s after Escape" % QUIT_TIMEOUT)
-        checks.expect(status == 0, "make run: status %d after Escape; its log ends:\n%s" % (status, tail(log_path)))
-        say("make run: ended with status %d; the show's last lines:\n%s" % (status, tail(log_path, 5)))
+        command = root_command(root, "cd %s && JOBS=%d make run" % (TREE, jobs), xserver.display)
+        seconds, geometry = make_run_to_prompt(checks, command, xserver, work, RUN_TIMEOUT, log_path)
     finally:
         xserver.stop()
+    say("make run: the prompt's window after %.0f s (installing and building included), %sx%s at +%s+%s"
+        % ((seconds,) + geometry[2:] + geometry[:2]))
+    say("make run: ended; the show's last lines:\n%s" % tail(log_path, 5))
 
 
 def unpassed_entries(log_path):
@@ -139,8 +86,8 @@ def make_test(checks, root, jobs, work):
     log_path = os.path.join(work, "make-test.log")
     started = time.monotonic()
     with open(log_path, "w") as log:
-        process = subprocess.Popen(root_command(root, "JOBS=%d make test" % jobs), stdin=subprocess.DEVNULL,
-                                   stdout=log, stderr=subprocess.STDOUT)
+        process = subprocess.Popen(root_command(root, "cd %s && JOBS=%d make test" % (TREE, jobs)),
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         try:
             status = process.wait(TEST_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -166,7 +113,7 @@ def inside(args):
         seconds = make_root(root, args.suite, args.mirror, include=ROOT_PACKAGES)
         say("%s: debootstrap made the root in %.1f s" % (args.suite, seconds))
         clone(root)
-        mount_for_show(root, args.work)
+        mount_system(root)
         make_run(checks, root, args.jobs, args.work)
         make_test(checks, root, args.jobs, args.work)
 
@@ -190,16 +137,14 @@ def main():
     args.work = os.path.abspath(args.work)
     if os.geteuid() != 0:
         parser.error("needs root: debootstrap, chroot and mounts")
-    if os.environ.get(INSIDE_MARK) != "1":
-        os.makedirs(args.work, exist_ok=True)
-        status = subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
-                                 os.path.abspath(__file__)] + sys.argv[1:],
-                                env=dict(os.environ, **{INSIDE_MARK: "1"})).returncode
-        # The namespace is gone with its mounts: the root can go too.
-        if not args.keep:
-            remove_root(os.path.join(args.work, "root"))
-        return status
-    return inside(args)
+    os.makedirs(args.work, exist_ok=True)
+    status = in_own_namespace(INSIDE_MARK)
+    if status is None:
+        return inside(args)
+    # The namespace is gone with its mounts: the root can go too.
+    if not args.keep:
+        remove_root(os.path.join(args.work, "root"))
+    return status
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "FileOutput.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -31,6 +32,11 @@ bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
+    // A folder opens as an empty stream, which would be read as an empty file.
+    if (std::filesystem::is_directory(path)) {
+        error = "is a folder, not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot be read";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -481,6 +482,9 @@ Song parseSong(const std::string& text, const std::string& name)
 
 Song readSong(const std::string& path)
 {
+    // A folder opens as an empty stream, which would be read as a song missing everything.
+    if (std::filesystem::is_directory(path))
+        throw SongError(path + ":0: is a folder, not a song");
     std::ifstream file(path);
     if (!file)
         throw SongError(path + ":0: cannot be read");

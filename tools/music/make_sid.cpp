@@ -4,6 +4,7 @@
 // The program starts with its load address, then a jump to init and a jump to play. Refuses
 // (and writes nothing) when the program is not of that shape.
 #include "FileOutput.hpp"
+#include "LeadingOptions.hpp"
 #include "PsidFile.hpp"
 #include "SidChip.hpp"
 
@@ -22,24 +23,20 @@ constexpr const char* tuneReleased = "2021 Quorel";
 constexpr std::uint16_t subtunes = 2;      // 1: the intro, 2: the main track
 constexpr std::uint32_t bothOnCia = 0b11;  // each subtune sets its own timer rate
 constexpr std::uint8_t jumpOpcode = 0x4C;
+constexpr const char* usage = "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // --verbose, first: one line on what was written; without it only a failure prints.
-    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
-    if (verbose) {
-        --argc;
-        ++argv;
-    }
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n"
-                     "Wraps the assembled replay routine into the soundtrack's PSID file.\n";
+    const music::LeadingOptions leading = music::takeLeadingOptions(argc, argv);
+    if (leading.help) {
+        std::cout << usage
+                  << "Wraps the assembled replay routine into the soundtrack's PSID file.\n";
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "usage: quorel-sid [--verbose] PROGRAM.prg OUTPUT.sid\n";
+        std::cerr << usage;
         return 2;
     }
     std::vector<std::uint8_t> program;
@@ -78,7 +75,7 @@ int main(int argc, char** argv)
         std::cerr << argv[2] << ": " << error << "\n";
         return 1;
     }
-    if (verbose)
+    if (leading.verbose)
         std::printf("%s: %zu bytes, %u subtunes, loads at $%04X to $%04X\n", argv[2], file.size(),
                     subtunes, load, static_cast<unsigned>(load + program.size() - 3));
     return 0;

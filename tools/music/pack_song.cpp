@@ -6,6 +6,7 @@
 // Prints the rows, the tick rate and the data's size. Refuses (and writes nothing) when the
 // song cannot be read or holds what the routine cannot play.
 #include "FileOutput.hpp"
+#include "LeadingOptions.hpp"
 #include "Packer.hpp"
 #include "PlayerRules.hpp"
 #include "SidChip.hpp"
@@ -51,13 +52,8 @@ std::string frequencySource()
 
 int main(int argc, char** argv)
 {
-    // --verbose, first: one line on what was written; without it only a failure prints.
-    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
-    if (verbose) {
-        --argc;
-        ++argv;
-    }
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    const music::LeadingOptions leading = music::takeLeadingOptions(argc, argv);
+    if (leading.help) {
         std::cout << usage
                   << "Packs a song text into the data of the soundtrack's replay routine (ACME "
                      "source).\n";
@@ -81,7 +77,7 @@ int main(int argc, char** argv)
     }
     if (!writeText(argv[3], music::assemblerSource(packed, argv[2])))
         return 1;
-    if (verbose)
+    if (leading.verbose)
         std::printf("%s: %d rows of %d ticks (%.3f Hz), %zu bytes of data\n", argv[3], packed.rows,
                     packed.ticksPerRow, music::palCpuClock / (packed.timerLatch + 1),
                     packed.bytes());

@@ -17,6 +17,7 @@
 // refuses (and writes nothing) when the tune cannot be played or would peak above -1 dBFS.
 #include "FileOutput.hpp"
 #include "FlacWriter.hpp"
+#include "LeadingOptions.hpp"
 #include "SidChip.hpp"
 #include "SidRender.hpp"
 
@@ -69,13 +70,8 @@ bool wholeNumber(const char* text, long low, long high, long& value)
 
 int main(int argc, char** argv)
 {
-    // --verbose, first: one line on what was written; without it only a failure prints.
-    const bool verbose = argc > 1 && std::string(argv[1]) == "--verbose";
-    if (verbose) {
-        --argc;
-        ++argv;
-    }
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    const music::LeadingOptions leading = music::takeLeadingOptions(argc, argv);
+    if (leading.help) {
         std::cout << usage
                   << "Renders a subtune of the soundtrack's PSID file into a FLAC track (reSIDfp, "
                      "PAL).\n";
@@ -173,7 +169,7 @@ int main(int argc, char** argv)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (verbose)
+    if (leading.verbose)
         std::printf("%s: subtune %ld%s, %ld frames, peak %.2f dBFS, RMS %.2f dBFS, rendered by %s "
                     "in %.2f s\n",
                     argv[4], subtune,

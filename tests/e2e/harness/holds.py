@@ -15,6 +15,8 @@ from checks import Unfinished
 
 REQUEST_FILE = "holds"
 STALL = 5.0                 # real seconds without a new frame of capture after which a hold is late
+UNTAKEN = 30.0              # real seconds of a running program that has not taken a request up
+                            # (a start on a loaded machine stays far below it)
 
 
 def state(pid):
@@ -37,9 +39,22 @@ class FrameHolds:
         self.held = False
         if os.path.exists(self.path):
             os.remove(self.path)
+        if os.path.exists(self.taken_path()):
+            os.remove(self.taken_path())
 
     def env(self):
         return {"QUOREL_E2E_HOLDS": self.path, "QUOREL_E2E_HOLD_CAPTURE": self.capture_path}
+
+    def taken_path(self):
+        """Where the library acknowledges the last request it took up, by its sequence number."""
+        return self.path + ".taken"
+
+    def taken(self):
+        try:
+            with open(self.taken_path()) as f:
+                return int(f.read().strip() or 0) == self.sequence
+        except (OSError, ValueError):
+            return False
 
     def request(self, kind, frames=0):
         """Writes a new request at once (renamed into place, so the library never reads half)."""
@@ -65,6 +80,7 @@ class FrameHolds:
 
     def wait_held(self, growing, name):
         last, moved = None, time.monotonic()
+        asked, taken = moved, False
         while True:
             now = state(self.process.pid)
             if now == "T":
@@ -73,6 +89,10 @@ class FrameHolds:
             if now is None or self.process.poll() is not None:
                 raise Unfinished("%s: the program ended (status %s) before the frame asked for"
                                  % (name, self.process.poll()))
+            taken = taken or self.taken()
+            if not taken and time.monotonic() - asked > UNTAKEN:
+                raise Unfinished("%s: the program ran %.0f s without presenting a frame through the "
+                                 "hold library, so it cannot be held" % (name, UNTAKEN))
             reached = growing() if growing else None
             if reached != last:
                 last, moved = reached, time.monotonic()
