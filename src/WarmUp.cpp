@@ -49,9 +49,13 @@ void warmUp(Invitation& show)
     const std::int32_t scene = show.scene;
     const std::int32_t helloX = show.helloX;
     const sf::Color clearColor = show.clearColor;
+    // The still screens twice: their second frame copies from the picture the first one kept.
     for (std::int32_t state = stateWordReveal; state <= stateInfo; ++state) {
-        show.scene = state;
-        show.runScene();
+        const int frames = state >= stateGreetings ? 2 : 1;
+        for (int frame = 0; frame < frames; ++frame) {
+            show.scene = state;
+            show.runScene();
+        }
     }
     show.scene = scene;
     show.helloX = helloX;

@@ -5,6 +5,8 @@
 #include <SFML/OpenGL.hpp>
 #include <SFML/Window/Context.hpp>
 
+#include <algorithm>
+
 namespace {
 
 // Gives each pixel the picture's texel at the same place, unchanged.
@@ -12,44 +14,89 @@ const char* const copyShader =
     "uniform sampler2D picture;\n"
     "void main() { gl_FragColor = texture2D(picture, gl_TexCoord[0].xy); }\n";
 
-// The three OpenGL 1.1 functions that give a texture the window's byte order, which the window
-// library does not offer: looked up through it, as the show links no OpenGL library of its own.
-struct TextureStorage {
+constexpr GLenum bgra = 0x80E1;  // GL_BGRA of OpenGL 1.2, which Windows' headers lack
+constexpr std::size_t bytesPerPixel = 4;
+
+// The OpenGL 1.1 calls that move pixels between the window and the picture in the window's own
+// byte order (blue, green, red, alpha), which the window library does not offer: looked up
+// through it, as the show links no OpenGL library of its own.
+struct PixelCalls {
     using GetIntegerv = void(APIENTRY*)(GLenum, GLint*);
     using BindTexture = void(APIENTRY*)(GLenum, GLuint);
     using TexImage2D = void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum,
                                        GLenum, const void*);
+    using TexSubImage2D = void(APIENTRY*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum,
+                                          GLenum, const void*);
+    using ReadPixels = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
     GetIntegerv getIntegerv = nullptr;
     BindTexture bindTexture = nullptr;
     TexImage2D texImage2D = nullptr;
+    TexSubImage2D texSubImage2D = nullptr;
+    ReadPixels readPixels = nullptr;
 
-    bool found() const { return getIntegerv && bindTexture && texImage2D; }
+    bool found() const
+    {
+        return getIntegerv && bindTexture && texImage2D && texSubImage2D && readPixels;
+    }
 };
 
-TextureStorage lookUpTextureStorage()
+template <typename Function>
+Function lookUp(const char* name)
 {
-    TextureStorage gl;
-    gl.getIntegerv =
-        reinterpret_cast<TextureStorage::GetIntegerv>(sf::Context::getFunction("glGetIntegerv"));
-    gl.bindTexture =
-        reinterpret_cast<TextureStorage::BindTexture>(sf::Context::getFunction("glBindTexture"));
-    gl.texImage2D =
-        reinterpret_cast<TextureStorage::TexImage2D>(sf::Context::getFunction("glTexImage2D"));
+    return reinterpret_cast<Function>(sf::Context::getFunction(name));
+}
+
+PixelCalls lookUpPixelCalls()
+{
+    PixelCalls gl;
+    gl.getIntegerv = lookUp<PixelCalls::GetIntegerv>("glGetIntegerv");
+    gl.bindTexture = lookUp<PixelCalls::BindTexture>("glBindTexture");
+    gl.texImage2D = lookUp<PixelCalls::TexImage2D>("glTexImage2D");
+    gl.texSubImage2D = lookUp<PixelCalls::TexSubImage2D>("glTexSubImage2D");
+    gl.readPixels = lookUp<PixelCalls::ReadPixels>("glReadPixels");
     return gl;
 }
 
-// Makes a texture keep its texels blue, green, red, alpha in memory, as the window keeps its
-// pixels: the window library asks for red first, and software OpenGL copies a texture to the
-// window as plain memory only when the two orders agree. The texels are given afresh later.
-void inWindowOrder(const TextureStorage& gl, const sf::Texture& texture)
+// Runs `use` with the texture bound, and binds again what was bound before.
+template <typename Use>
+void withTexture(const PixelCalls& gl, const sf::Texture& texture, Use use)
 {
-    constexpr GLenum bgra = 0x80E1;  // GL_BGRA of OpenGL 1.2, which Windows' headers lack
     GLint bound = 0;
     gl.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     gl.bindTexture(GL_TEXTURE_2D, texture.getNativeHandle());
-    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(texture.getSize().x),
-                  static_cast<GLsizei>(texture.getSize().y), 0, bgra, GL_UNSIGNED_BYTE, nullptr);
+    use();
     gl.bindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+// Makes the texture keep its texels in the window's byte order: the window library asks for red
+// first, and software OpenGL copies a texture to the window as plain memory only when the two
+// orders agree. The texels are given later.
+void inWindowOrder(const PixelCalls& gl, const sf::Texture& texture)
+{
+    const sf::Vector2u size = texture.getSize();
+    withTexture(gl, texture, [&] {
+        gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(size.x),
+                      static_cast<GLsizei>(size.y), 0, bgra, GL_UNSIGNED_BYTE, nullptr);
+    });
+}
+
+// Copies the window's back buffer, the frame drawn so far, into the texture of the same size,
+// top row first: OpenGL reads the rows bottom up.
+void takeBackBuffer(const PixelCalls& gl, const sf::Texture& texture, std::vector<sf::Uint8>& rows)
+{
+    const sf::Vector2u size = texture.getSize();
+    const std::size_t rowBytes = size.x * bytesPerPixel;
+    rows.resize(2 * rowBytes * size.y);
+    sf::Uint8* const bottomUp = rows.data();
+    sf::Uint8* const topDown = bottomUp + rowBytes * size.y;
+    gl.readPixels(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y), bgra,
+                  GL_UNSIGNED_BYTE, bottomUp);
+    for (std::size_t row = 0; row < size.y; ++row)
+        std::copy_n(bottomUp + (size.y - 1 - row) * rowBytes, rowBytes, topDown + row * rowBytes);
+    withTexture(gl, texture, [&] {
+        gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(size.x),
+                         static_cast<GLsizei>(size.y), bgra, GL_UNSIGNED_BYTE, topDown);
+    });
 }
 
 }  // namespace
@@ -86,7 +133,7 @@ bool StillScreen::canCopy(const sf::RenderWindow& window, const std::vector<cons
     if (copier == Copier::untried) {
         copier = Copier::unavailable;
         if (sf::Shader::isAvailable() && copy.loadFromMemory(copyShader, sf::Shader::Fragment) &&
-            lookUpTextureStorage().found()) {
+            lookUpPixelCalls().found()) {
             copy.setUniform("picture", sf::Shader::CurrentTexture);
             copier = Copier::ready;
         }
@@ -102,14 +149,13 @@ bool StillScreen::canCopy(const sf::RenderWindow& window, const std::vector<cons
 void StillScreen::keep(sf::RenderWindow& window, const std::vector<const KeptText*>& texts)
 {
     const sf::Vector2u size = window.getSize();
-    if (frame.getSize() != size) {
-        frame.create(size.x, size.y);
+    const PixelCalls gl = lookUpPixelCalls();
+    window.setActive(true);
+    if (picture.getSize() != size) {
         picture.create(size.x, size.y);
-        window.setActive(true);
-        inWindowOrder(lookUpTextureStorage(), picture);
+        inWindowOrder(gl, picture);
     }
-    frame.update(window);
-    picture.update(frame.copyToImage());
+    takeBackBuffer(gl, picture, rows);
 
     // Each line's rectangle on the canvas, and the same pixels of the picture: one unit is one
     // pixel, from the view's corner at the viewport's.

@@ -4,6 +4,7 @@
 
 #include "scenes/SceneText.hpp"
 
+#include <SFML/Config.hpp>
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -56,8 +57,8 @@ private:
 
     bool kept = false;
     Shown shown;
-    sf::Texture frame;    // the back buffer as the window library copies it: rows bottom up
-    sf::Texture picture;  // the same pixels, top row first, in the window's byte order
+    sf::Texture picture;          // the frame's pixels, top row first, in the window's order
+    std::vector<sf::Uint8> rows;  // the frame as read, and turned top row first
     std::vector<sf::Vertex> inkRectangles;
     sf::Shader copy;
     enum class Copier { untried, ready, unavailable } copier = Copier::untried;
