@@ -1,8 +1,11 @@
 #include "window/WebPage.hpp"
 
 #if defined(_WIN32)
-#include <shellapi.h>
+// windows.h comes first, in a block of its own that sorting keeps apart: shellapi.h needs its
+// types and macros.
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <cstdlib>
 #endif
