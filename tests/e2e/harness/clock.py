@@ -38,12 +38,15 @@ def beats_to_main_seconds(beats):
 class SoundClock:
     """Show time from the growing capture."""
 
-    def __init__(self, capture, matcher, speed, holds=None, name="the show"):
+    def __init__(self, capture, matcher, speed, holds=None, name="the show", go_on=None):
+        """go_on: lets the program go on, however it stands (held at a frame or stopped where it
+        stood); None when nothing ever stops it."""
         self.capture = capture
         self.matcher = matcher
         self.speed = speed              # how much faster than real time the program's clocks run
         self.holds = holds              # the run's FrameHolds, or None
         self.name = name
+        self.go_on = go_on or (holds.go_on if holds else (lambda: None))
         self.intro_frame = None         # capture frame of the intro's first frame
         self.main_frame = None          # capture frame of the main track's first frame
 
@@ -69,10 +72,9 @@ class SoundClock:
         return (self.capture.frames() - self.intro_frame) / cap.RATE
 
     def wait(self, show_time):
-        """Sleeps until the show has reached show_time, letting a held program go on; False if
-        the capture stopped growing."""
-        if self.holds:
-            self.holds.go_on()
+        """Sleeps until the show has reached show_time, letting a held or stopped program go on
+        (the capture grows only while it runs); False if the capture stopped growing."""
+        self.go_on()
         stalled_since, last = time.monotonic(), -1.0
         while True:
             now = self.now()

@@ -175,7 +175,8 @@ class Run:
     # Time --------------------------------------------------------------------------------
 
     def start_sound_clock(self, timeout=20.0):
-        self.clock = SoundClock(self.capture, self.world.matcher, self.speed, self.holds, self.name)
+        self.clock = SoundClock(self.capture, self.world.matcher, self.speed, self.holds, self.name,
+                                self.go_on)
         if not self.clock.start(timeout):
             raise Unfinished("%s: the intro never sounded in the capture" % self.name)
         return self.clock
