@@ -49,6 +49,7 @@ class SoundClock:
         self.go_on = go_on or (holds.go_on if holds else (lambda: None))
         self.intro_frame = None         # capture frame of the intro's first frame
         self.main_frame = None          # capture frame of the main track's first frame
+        self.said_nominal = False       # whether the main track's nominal start was reported
 
     def start(self, timeout):
         """Waits for the intro to sound and places its start; returns False if it never does.
@@ -102,14 +103,24 @@ class SoundClock:
                 if self.now() < MAIN_PLACED:
                     self.hold(MAIN_PLACED)
             elif not self.wait(MAIN_PLACED):
-                return HANDOVER + NOMINAL_LATENCY
+                return self.nominal_main_offset("the capture stopped growing before it")
             intro = self.intro_frame / cap.RATE
             frame, score = self.matcher.find(self.capture.path, "music", 0.0, PROBE,
                                              (intro + HANDOVER - 0.1, intro + HANDOVER + 0.3))
             self.main_frame = frame if score >= MATCH_SCORE else None
             if self.main_frame is None:
-                return HANDOVER + NOMINAL_LATENCY
+                return self.nominal_main_offset("it matched only %.3f there" % score)
         return (self.main_frame - self.intro_frame) / cap.RATE
+
+    def nominal_main_offset(self, why):
+        """The main track's start where the show puts it, for a run whose capture cannot place it;
+        said once, since every later moment of the run stands on it."""
+        offset = HANDOVER + NOMINAL_LATENCY
+        if not self.said_nominal:
+            self.said_nominal = True
+            print("%s: the main track's start is not in the capture (%s); taken as %.4f s"
+                  % (self.name, why, offset), flush=True)
+        return offset
 
     def at_beats(self, beats):
         """Show time of a beat of the main track."""
