@@ -79,13 +79,6 @@ void drawInCell(sf::RenderTarget& target, sf::Text& text, const sf::String& char
     drawAt(target, text, x0 + pitch * static_cast<float>(cell), y, character);
 }
 
-void KeptText::drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize,
-                      float x, float y, const sf::String& string)
-{
-    place(font, characterSize, x, y, string);
-    draw(target);
-}
-
 void KeptText::place(const sf::Font& font, unsigned characterSize, float x, float y,
                      const sf::String& string)
 {

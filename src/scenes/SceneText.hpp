@@ -38,10 +38,6 @@ bool onWholePixels(const sf::RenderTarget& target, const sf::Text& text);
 // A text kept from frame to frame: laid out once, and again only when its string, font or size
 // changes; a new place only moves it.
 struct KeptText {
-    // Draws the string with its first line's top left at (x, y) on the canvas, in this font and
-    // character size: place, then draw.
-    void drawAt(sf::RenderTarget& target, const sf::Font& font, unsigned characterSize, float x,
-                float y, const sf::String& string);
     // Puts the string with its first line's top left at (x, y), laid out again if it changed.
     void place(const sf::Font& font, unsigned characterSize, float x, float y,
                const sf::String& string);

@@ -36,7 +36,8 @@ TEST(KeptText, IsLaidOutAgainOnlyWhenItsStringFontOrSizeChanges)
         {&otherFont, 14, 70.0f, 210.0f, "that's in 1 seconds!", 4},
     };
     for (const Frame& frame : frames) {
-        kept.drawAt(target, *frame.font, frame.size, frame.x, frame.y, frame.string);
+        kept.place(*frame.font, frame.size, frame.x, frame.y, frame.string);
+        kept.draw(target);
         EXPECT_EQ(kept.layouts, frame.layouts) << frame.string << " at size " << frame.size;
         EXPECT_EQ(kept.text.getString(), sf::String(frame.string));
         EXPECT_EQ(kept.text.getCharacterSize(), frame.size);
